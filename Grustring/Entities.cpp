@@ -1,0 +1,4 @@
+#include "Grustring/Grustring.h"
+
+namespace Grustring {
+} // namespace Grustring

@@ -1,0 +1,3 @@
+#include "Grustring/Grustring.h"
+
+#include <gtest/gtest.h>
