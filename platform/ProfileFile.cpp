@@ -1,0 +1,193 @@
+#include "ProfileFile.h"
+
+#include "FileBytes.h"
+#include "FileError.h"
+#include "StringListFile.h"
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// One line of the file: its text and the line break after it (empty for a
+// last line without one).
+struct Line {
+    std::string_view text;
+    std::string_view lineBreak;
+};
+
+std::vector<Line> SplitLines(std::string_view bytes)
+{
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        std::size_t breakLength = (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+        lines.push_back(Line{bytes.substr(start, i - start), bytes.substr(i, breakLength)});
+        i += breakLength - 1;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.push_back(Line{bytes.substr(start), {}});
+    return lines;
+}
+
+// What a line holds, for the search.
+struct Parsed {
+    enum Kind { Other, Section, Key } kind = Other;
+    std::string_view name;  // section or key name, blanks dropped
+    std::string_view value; // key value, blanks dropped
+};
+
+Parsed ParseLine(std::string_view text)
+{
+    std::string_view t = TrimBlanks(text);
+    if (t.empty() || t.front() == ';')
+        return {};
+    if (t.front() == '[') {
+        std::size_t close = t.find(']');
+        if (close == std::string_view::npos)
+            return {};
+        return {Parsed::Section, TrimBlanks(t.substr(1, close - 1)), {}};
+    }
+    std::size_t equals = t.find('=');
+    if (equals == std::string_view::npos)
+        return {};
+    return {Parsed::Key, TrimBlanks(t.substr(0, equals)), TrimBlanks(t.substr(equals + 1))};
+}
+
+// Where a key stands in the file, and where its section ends.
+struct Location {
+    std::optional<std::size_t> keyLine;      // the first matching key line
+    std::optional<std::size_t> lastOfSection; // last non-blank line of the first matching section
+};
+
+Location Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key)
+{
+    Location where;
+    bool inSection = false;
+    bool inFirstSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Parsed p = ParseLine(lines[i].text);
+        if (p.kind == Parsed::Section) {
+            bool matches = EqualIgnoringAsciiCase(p.name, section);
+            inFirstSection = matches && !where.lastOfSection;
+            inSection = matches;
+        } else if (p.kind == Parsed::Key && inSection && EqualIgnoringAsciiCase(p.name, key)) {
+            where.keyLine = i;
+            return where;
+        }
+        if (inFirstSection && !TrimBlanks(lines[i].text).empty())
+            where.lastOfSection = i;
+    }
+    return where;
+}
+
+// One pair of enclosing quotes goes: "x" or 'x', not "x' and not a lone ".
+std::string_view Unquote(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+std::string ReadProfileString(const std::string& path, std::string_view section,
+                              std::string_view key, std::string_view defaultValue)
+{
+    std::string bytes;
+    if (detail::ReadWholeFile(path, bytes) != 0)
+        return std::string(defaultValue);
+    std::vector<Line> lines = SplitLines(bytes);
+    Location where = Locate(lines, TrimBlanks(section), TrimBlanks(key));
+    if (!where.keyLine)
+        return std::string(defaultValue);
+    std::string_view value = Unquote(ParseLine(lines[*where.keyLine].text).value);
+    return std::string(value.substr(0, kMaxProfileValue));
+}
+
+void WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value)
+{
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
+
+    std::string bytes;
+    if (int error = detail::ReadWholeFile(path, bytes)) {
+        if (error != ENOENT)
+            throw FileError::FromErrno(kCannotOpen, path, error);
+        bytes.clear(); // a new file
+    }
+    std::vector<Line> lines = SplitLines(bytes);
+    std::string_view lineBreak = "\r\n";
+    for (const Line& line : lines) {
+        if (!line.lineBreak.empty()) {
+            lineBreak = line.lineBreak;
+            break;
+        }
+    }
+
+    std::string keyLine;
+    keyLine.reserve(key.size() + 1 + value.size());
+    keyLine.append(key).append("=").append(value);
+
+    Location where = Locate(lines, section, key);
+    std::string out;
+    out.reserve(bytes.size() + section.size() + keyLine.size() + 8);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (where.keyLine == i) {
+            out.append(keyLine).append(line.lineBreak);
+            continue;
+        }
+        out.append(line.text).append(line.lineBreak);
+        if (!where.keyLine && where.lastOfSection == i) {
+            if (line.lineBreak.empty())
+                out.append(lineBreak);
+            out.append(keyLine).append(line.lineBreak.empty() ? std::string_view() : lineBreak);
+        }
+    }
+    if (!where.keyLine && !where.lastOfSection) {
+        if (!lines.empty() && lines.back().lineBreak.empty())
+            out.append(lineBreak);
+        out.append("[").append(section).append("]").append(lineBreak);
+        out.append(keyLine).append(lineBreak);
+    }
+    WriteFileAtomically(path, out);
+}
+
+} // namespace platform
