@@ -1,0 +1,147 @@
+#include "cli/BatchWindow.h"
+
+#include "platform/FileMask.h"
+#include "platform/Paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace cli {
+
+BatchWindow::BatchWindow(BatchSettings settings, const std::string& sourceFolder, std::atomic<bool>& stop)
+    : settings_(std::move(settings)), source_(sourceFolder), result_(sourceFolder), stop_(stop)
+{
+    ReadList();
+}
+
+void BatchWindow::ReadList()
+{
+    if (platform::FolderExists(source_))
+        list_ = platform::ListMatchingFiles(source_, settings_.mask);
+    else
+        list_.clear();
+    listed_ = std::unordered_set<std::string>(list_.begin(), list_.end());
+}
+
+std::int32_t BatchWindow::FileListCount() { return static_cast<std::int32_t>(list_.size()); }
+
+std::optional<std::string> BatchWindow::FileListName(std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= list_.size())
+        return std::nullopt;
+    return list_[static_cast<std::size_t>(index)];
+}
+
+bool BatchWindow::FileListHolds(const std::string& name) { return listed_.count(name) != 0; }
+
+void BatchWindow::SetSourceFolderText(const std::string& text)
+{
+    // The walk sets the text once for every folder it converts.
+    ++folderIndex_;
+    filesInFolder_ = 0;
+    if (text != source_) {
+        source_ = text;
+        ReadList();
+    }
+    DrawProgress();
+}
+
+void BatchWindow::ReportSkipped(const engine::SkippedConversion& skipped)
+{
+    ++skipped_;
+    if (showProgress_ && skipReport_ == stderr)
+        std::fputs("\r\033[K", stderr);
+    std::fprintf(skipReport_, "%s\n", engine::DescribeSkip(skipped).c_str());
+    drawn_ = -1;
+}
+
+void BatchWindow::StartProgress(const platform::StringList& folders)
+{
+    showProgress_ = ::isatty(STDERR_FILENO) == 1;
+    folders_ = &folders;
+}
+
+void BatchWindow::FileStarted()
+{
+    ++filesInFolder_;
+    DrawProgress();
+}
+
+void BatchWindow::DrawProgress()
+{
+    if (!showProgress_ || !folders_ || folders_->empty())
+        return;
+    const std::size_t folders = folders_->size();
+    const double inFolder = list_.empty() ? 0.0 : static_cast<double>(filesInFolder_) / static_cast<double>(list_.size());
+    const double done = (static_cast<double>(folderIndex_ > 0 ? folderIndex_ - 1 : 0) + inFolder) /
+                        static_cast<double>(folders);
+    const int percent = static_cast<int>(done * 100.0);
+    if (percent == drawn_)
+        return;
+    drawn_ = percent;
+    constexpr int kWidth = 30;
+    const int filled = percent * kWidth / 100;
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kWidth - filled), '.');
+    std::fprintf(stderr, "\r[%s] %3d%%  folder %zu/%zu", bar.c_str(), percent, folderIndex_, folders);
+    std::fflush(stderr);
+}
+
+void BatchWindow::EndProgress()
+{
+    if (showProgress_)
+        std::fputs("\r\033[K", stderr);
+    showProgress_ = false;
+}
+
+std::string CountingStore::LoadBytes(const std::string& path)
+{
+    window_.FileStarted();
+    return engine::DiskFiles().LoadBytes(path);
+}
+
+platform::StringList CountingStore::Load(const std::string& path)
+{
+    window_.FileStarted();
+    return engine::DiskFiles().Load(path);
+}
+
+void CountingStore::Save(const platform::StringList& lines, const std::string& path)
+{
+    engine::DiskFiles().Save(lines, path);
+    written_.insert(path);
+}
+
+std::string DryRunStore::LoadBytes(const std::string& path)
+{
+    lastInput_ = path;
+    return {};
+}
+
+platform::StringList DryRunStore::Load(const std::string& path)
+{
+    lastInput_ = path;
+    return {};
+}
+
+void DryRunStore::Save(const platform::StringList&, const std::string& path)
+{
+    Planned planned{lastInput_, path, false, {}};
+    const auto [first, inserted] = firstInputOf_.emplace(path, lastInput_);
+    if (!inserted) {
+        planned.sharedWith = first->second;
+    } else {
+        struct stat st {};
+        planned.replacesExisting = ::lstat(path.c_str(), &st) == 0;
+    }
+    std::string line = planned.input + " -> " + planned.output;
+    if (!planned.sharedWith.empty())
+        line += "  [same output as " + planned.sharedWith + "]";
+    else if (planned.replacesExisting)
+        line += "  [replaces existing file]";
+    std::printf("%s\n", line.c_str());
+    plan_.push_back(std::move(planned));
+}
+
+} // namespace cli

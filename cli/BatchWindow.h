@@ -1,0 +1,120 @@
+#pragma once
+// What verdalo-batch puts in place of the window: the folder texts, the file
+// list of the source folder under a mask, the settings given on the command
+// line, a progress bar on stderr, and the two file stores (real and dry run).
+#include "engine/FileStore.h"
+#include "engine/WindowPort.h"
+#include "platform/StringList.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace cli {
+
+struct BatchSettings {
+    std::int32_t direction = 0; // 0 HTML -> text, 1 text -> HTML
+    bool subfolders = true;
+    std::string mask;
+};
+
+class BatchWindow final : public engine::WindowPort {
+public:
+    // The file list starts on `sourceFolder`, as the window shows it before a run.
+    BatchWindow(BatchSettings settings, const std::string& sourceFolder, std::atomic<bool>& stop);
+
+    std::int32_t FileListCount() override;
+    std::optional<std::string> FileListName(std::int32_t index) override;
+    bool FileListHolds(const std::string& name) override;
+    std::string SourceFolderText() override { return source_; }
+    void SetSourceFolderText(const std::string& text) override;
+    std::string ResultFolderText() override { return result_; }
+    void SetResultFolderText(const std::string& text) override { result_ = text; }
+    std::int32_t Direction() override { return settings_.direction; }
+    bool SubfoldersChecked() override { return settings_.subfolders; }
+    std::int32_t ProgressMaximum() override { return 100; }
+    std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
+    void SetStatusText(const std::string&) override {}
+    void SetProgressPosition(std::int32_t) override {}
+    bool StopRequested() override { return stop_.load(std::memory_order_relaxed); }
+    void ReportSkipped(const engine::SkippedConversion& skipped) override;
+
+    // Skipped conversions go to `out` as they happen (stderr for a run,
+    // stdout for a dry run).
+    void SetSkipReport(std::FILE* out) { skipReport_ = out; }
+    int SkippedCount() const { return skipped_; }
+
+    // Progress on stderr, when it is a terminal, over the run's `folders`
+    // (read when drawing: the scan fills the list first). FileStarted is
+    // called for every file read.
+    void StartProgress(const platform::StringList& folders);
+    void FileStarted();
+    void EndProgress();
+
+private:
+    void ReadList();
+    void DrawProgress();
+
+    BatchSettings settings_;
+    std::string source_;
+    std::string result_;
+    platform::StringList list_;
+    std::unordered_set<std::string> listed_;
+    std::atomic<bool>& stop_;
+    std::FILE* skipReport_ = stderr;
+    int skipped_ = 0;
+
+    bool showProgress_ = false;
+    const platform::StringList* folders_ = nullptr;
+    std::size_t folderIndex_ = 0; // folders entered so far
+    std::size_t filesInFolder_ = 0;
+    int drawn_ = -1;
+};
+
+// The real store, counting what it writes and telling the window of every
+// file it reads.
+class CountingStore final : public engine::FileStore {
+public:
+    explicit CountingStore(BatchWindow& window) : window_(window) {}
+    std::string LoadBytes(const std::string& path) override;
+    platform::StringList Load(const std::string& path) override;
+    void Save(const platform::StringList& lines, const std::string& path) override;
+    // Distinct files written (two inputs may share one output).
+    int Written() const { return static_cast<int>(written_.size()); }
+
+private:
+    BatchWindow& window_;
+    std::set<std::string> written_;
+};
+
+// The dry-run store: reads nothing and writes nothing; it prints on stdout
+// which input would give which output, marking an output that would replace
+// a file there now or that an earlier input of the run gives as well.
+class DryRunStore final : public engine::FileStore {
+public:
+    std::string LoadBytes(const std::string& path) override;
+    platform::StringList Load(const std::string& path) override;
+    void Save(const platform::StringList& lines, const std::string& path) override;
+
+    struct Planned {
+        std::string input;
+        std::string output;
+        bool replacesExisting = false; // a file of that name is there now
+        std::string sharedWith;        // an earlier input with the same output
+    };
+    const std::vector<Planned>& Plan() const { return plan_; }
+    // Distinct files that would be written.
+    int Outputs() const { return static_cast<int>(firstInputOf_.size()); }
+
+private:
+    std::string lastInput_;
+    std::vector<Planned> plan_;
+    std::map<std::string, std::string> firstInputOf_; // output -> first input
+};
+
+} // namespace cli

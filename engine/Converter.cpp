@@ -1,0 +1,186 @@
+#include "engine/Converter.h"
+
+#include "engine/Transforms.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// Status text before the name of the file just written: " Convert: ".
+constexpr std::string_view kConvertedStatus = " \xE8\xBD\xAC\xE6\x8D\xA2: ";
+
+// Progress after file `index` of `listed`: max * index as a wrapping 32-bit
+// product, divided as a floating-point number, truncated toward zero.
+std::int32_t ProgressAfter(std::int32_t max, std::int32_t index, float listed)
+{
+    const auto product = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(max) * index));
+    return static_cast<std::int32_t>(std::trunc(static_cast<double>(product) / listed));
+}
+
+} // namespace
+
+Converter::Converter(WindowPort& window, FileStore& files) : window_(window), files_(files) {}
+
+void Converter::BeginRun(const std::string& sourceText)
+{
+    FolderCount = 0;
+    FileCount = 0;
+    RuleLine.assign(10, '-');
+    FolderList.clear();
+    SourceRoot = sourceText;
+    FolderList.push_back(SourceRoot);
+}
+
+std::string Converter::SubstituteAll(std::string_view subject, std::string_view pattern,
+                                     std::string_view replacement)
+{
+    Substitution s = SubstituteAllTracked(subject, pattern, replacement);
+    if (s.lastMatchPos)
+        LastMatchPos = *s.lastMatchPos;
+    return std::move(s.text);
+}
+
+bool Converter::SaveUnlessListedInput(const platform::StringList& lines, const std::string& name,
+                                      const std::string& sourceFolder, std::string_view extension)
+{
+    // Never let an output replace a file the list shows as an input of this
+    // folder: its own input, or another one that has the output's name.
+    const std::string outputName = BaseName + std::string(extension);
+    if (window_.FileListHolds(outputName)) {
+        const auto source = platform::IdentifyFolder(sourceFolder);
+        const auto output = platform::IdentifyFolder(OutputFolder);
+        if (source && output && *source == *output) {
+            window_.ReportSkipped({name, OutputPath, outputName});
+            return false;
+        }
+    }
+    files_.Save(lines, OutputPath);
+    return true;
+}
+
+void Converter::ConvertFiles()
+{
+    for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
+        if (window_.StopRequested())
+            return;
+        TextLines.clear();
+        WholeText = std::string(); // last file's text: not kept while the next one loads
+
+        const std::optional<std::string> listed = window_.FileListName(i);
+        if (!listed)
+            return; // the list has become shorter than when the pass began
+        const std::string& name = *listed;
+        BaseName = BaseNameOf(name);
+        const std::string sourceFolder = window_.SourceFolderText();
+        SourcePath = SourcePathOf(sourceFolder, name);
+        // The file is read here, whole; its lines are taken from the bytes
+        // when a step needs them (HTML to text needs only the joined text).
+        std::string bytes = files_.LoadBytes(SourcePath);
+        bool haveLines = false;
+        auto inputLines = [&]() -> const platform::StringList& {
+            if (!haveLines) {
+                TextLines = SplitLines(bytes);
+                haveLines = true;
+            }
+            return TextLines;
+        };
+        OutputFolder = OutputFolderOf(window_.ResultFolderText());
+
+        bool written = true;
+        if (window_.Direction() == 0) {
+            OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
+            HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
+            TextLines = std::move(text.lines);
+            haveLines = true;
+            WholeText = std::move(text.wholeText);
+            CurrentLine = std::move(text.currentLine);
+            LineLength = text.lineLength;
+            if (text.lastMatchPos)
+                LastMatchPos = *text.lastMatchPos;
+            written = SaveUnlessListedInput(TextLines, name, sourceFolder, kTextExtension) && written;
+        }
+        if (window_.Direction() == 1) {
+            OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
+            PageLines = TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
+            written = SaveUnlessListedInput(PageLines, name, sourceFolder, kPageExtension) && written;
+        }
+        inputLines(); // neither direction: TextLines keeps the input's lines
+
+        if (window_.StopRequested())
+            continue; // the stop has reset the window; the loop ends above
+        if (window_.SubfoldersChecked()) {
+            // A skipped file keeps the skip report in the status bar.
+            if (written)
+                window_.SetStatusText(platform::FromUtf8(kConvertedStatus) + name);
+            window_.SetProgressPosition(ProgressAfter(window_.ProgressMaximum(), i, ListedFileCount));
+        }
+    }
+}
+
+void Converter::ScanFolder(const std::string& folder)
+{
+    // The identities of the folders from `folder` down to the one being
+    // searched: a link to any of them would lead the scan round in a circle.
+    std::vector<platform::FolderId> path;
+    if (const auto id = platform::IdentifyFolder(folder))
+        path.push_back(*id);
+    ScanBelow(folder, path);
+}
+
+void Converter::ScanBelow(const std::string& folder, std::vector<platform::FolderId>& path)
+{
+    std::string base = folder;
+    if (base.empty() || base.back() != platform::kPathSeparator)
+        base.push_back(platform::kPathSeparator);
+    std::vector<platform::DirEntry> entries;
+    if (!platform::SearchFolder(base, entries))
+        return;
+    for (const platform::DirEntry& entry : entries) {
+        if (window_.StopRequested())
+            return;
+        if (entry.name == "." || entry.name == ".." || entry.attributes == 0)
+            continue;
+        std::string child = base + entry.name;
+        if (entry.attributes == platform::kAttrFolder) {
+            ++FolderCount;
+            FolderList.push_back(child);
+        } else {
+            ++FileCount;
+        }
+        // Only folders have entries to search (for a file the search would
+        // find nothing), and a folder already on the path is not entered again.
+        if ((entry.attributes & platform::kAttrFolder) == 0)
+            continue;
+        const auto id = platform::IdentifyFolder(child);
+        if (!id || std::find(path.begin(), path.end(), *id) != path.end())
+            continue;
+        path.push_back(*id);
+        ScanBelow(child, path);
+        path.pop_back();
+    }
+}
+
+void Converter::ConvertFolders()
+{
+    if (window_.SubfoldersChecked())
+        ScanFolder(SourceRoot);
+    for (std::size_t i = 0; i < FolderList.size(); ++i) {
+        if (window_.StopRequested())
+            return;
+        const std::string folder = FolderList[i];
+        window_.SetSourceFolderText(folder);
+        window_.SetResultFolderText(folder);
+        platform::SetCurrentFolder(folder); // whether it succeeds does not matter
+        ListedFileCount = static_cast<float>(window_.FileListCount());
+        ConvertFiles();
+    }
+}
+
+} // namespace engine

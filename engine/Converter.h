@@ -1,0 +1,86 @@
+#pragma once
+// The conversion engine: the pass over one folder's file list, the folder
+// walk of a run, and the run's and the file's state.
+//
+// A Converter belongs to the window (or the command-line tool); it reaches
+// the window's controls only through WindowPort, and the files through a
+// FileStore. ConvertFolders is the body of a run and runs on the worker
+// thread; the owner prepares the run (BeginRun) before it starts the worker
+// and reads the counters afterwards. CharsPerLine may be changed by the
+// owner's thread at any time; the counters may be read during a run.
+#include "engine/FileStore.h"
+#include "engine/WindowPort.h"
+#include "platform/DirSearch.h"
+#include "platform/StringList.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Converter {
+public:
+    explicit Converter(WindowPort& window, FileStore& files = DiskFiles());
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // --- Run state (prepared by BeginRun, filled by the walk) ---
+    std::string SourceRoot;              // the source-folder text at the start
+    platform::StringList FolderList;     // folders to convert, SourceRoot first
+    std::atomic<std::int32_t> FolderCount{0}; // plain folders the scan appended
+    std::atomic<std::int32_t> FileCount{0};   // other entries the scan met
+    float ListedFileCount = 0;           // names listed when the pass began
+    std::string RuleLine;                // stands for "<hr>": ten '-'
+    std::atomic<std::int32_t> CharsPerLine{75}; // output line width
+
+    // --- State of the file under way (the last file's values after a pass) ---
+    std::string BaseName;
+    std::string SourcePath;
+    std::string OutputFolder;
+    std::string OutputPath;
+    platform::StringList TextLines;
+    platform::StringList PageLines;
+    std::string WholeText;
+    std::string CurrentLine;
+    std::int32_t LineLength = 0;
+    std::int32_t LastMatchPos = 0;
+
+    // Start of a run: counters to 0, RuleLine ten '-', FolderList holding
+    // `sourceText` alone as SourceRoot.
+    void BeginRun(const std::string& sourceText);
+
+    // `subject` with every occurrence of `pattern` replaced, searching again
+    // from the start after each replacement (engine::SubstituteAll); sets
+    // LastMatchPos to the position of the last replacement.
+    std::string SubstituteAll(std::string_view subject, std::string_view pattern,
+                              std::string_view replacement);
+
+    // Converts the files of the file list, in its order, each into one output
+    // file in the result folder, in the direction the window shows; reports
+    // progress when the subfolder box is checked. Returns at once when a stop
+    // is asked for (looked at before each file). platform::FileError from a
+    // read or a write leaves it at once, uncaught.
+    void ConvertFiles();
+
+    // Appends the plain folders below `folder` to FolderList, depth first,
+    // counting them in FolderCount and every other entry in FileCount. A
+    // link back to a folder on the current path is counted, not entered.
+    void ScanFolder(const std::string& folder);
+
+    // The body of a run: scans (subfolder box checked) and then converts the
+    // folders of FolderList one after another. platform::FileError ends it.
+    void ConvertFolders();
+
+private:
+    void ScanBelow(const std::string& folder, std::vector<platform::FolderId>& path);
+    bool SaveUnlessListedInput(const platform::StringList& lines, const std::string& name,
+                               const std::string& sourceFolder, std::string_view extension);
+
+    WindowPort& window_;
+    FileStore& files_;
+};
+
+} // namespace engine

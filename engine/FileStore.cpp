@@ -1,0 +1,98 @@
+#include "engine/FileStore.h"
+
+#include "engine/LargePages.h"
+#include "platform/FileError.h"
+#include "platform/StringListFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// The whole content of the file at `path`; 0 or the error number.
+int ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+    } else {
+        // The size is a hint: the file may change while it is read.
+        const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+        detail::ReserveLarge(bytes, size);
+        bytes.resize(size);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            const bool shortRead = static_cast<std::size_t>(n) < bytes.size() - used;
+            used += static_cast<std::size_t>(n);
+            // A regular file gives less than asked only at its end: no
+            // further read just to hear that.
+            if (shortRead && S_ISREG(st.st_mode))
+                break;
+        }
+        bytes.resize(used);
+    }
+    ::close(fd);
+    return error;
+}
+
+class DiskStore final : public FileStore {
+public:
+    std::string LoadBytes(const std::string& path) override
+    {
+        std::string bytes;
+        if (const int error = ReadWholeFile(path, bytes))
+            throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
+        return bytes;
+    }
+    platform::StringList Load(const std::string& path) override
+    {
+        platform::StringList lines;
+        platform::LoadFromFile(lines, path);
+        return lines;
+    }
+    void Save(const platform::StringList& lines, const std::string& path) override
+    {
+        platform::SaveToFile(lines, path);
+    }
+};
+
+} // namespace
+
+std::string FileStore::LoadBytes(const std::string& path)
+{
+    std::string bytes;
+    for (const std::string& line : Load(path)) {
+        bytes += line;
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+FileStore& DiskFiles()
+{
+    static DiskStore store;
+    return store;
+}
+
+} // namespace engine

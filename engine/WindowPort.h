@@ -1,0 +1,79 @@
+#pragma once
+// The window as the conversion engine sees it.
+//
+// The pass (Converter::ConvertFiles) and the folder walk
+// (Converter::ConvertFolders) read the window's settings and write its
+// progress only through this interface, at the moment they need each value,
+// so a change the user makes during a run takes effect from its next read.
+// The window implements it by running every call on its own thread while
+// the worker waits; the command-line tool and the tests implement it
+// directly. Every call may come from the worker thread.
+#include "platform/StringList.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The caption the window is built with, which the page's generator line
+// quotes; a tool without a window uses it too, so its pages are the same.
+inline constexpr std::string_view kWindowCaption = "Verdalo 1.2";
+
+// A conversion the pass left out because its output would have replaced a
+// file that the file list shows as an input of the same folder.
+struct SkippedConversion {
+    std::string name;       // the listed input that was not converted
+    std::string outputPath; // the output it would have written
+    std::string listedName; // the listed input that output would replace (may be `name`)
+};
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+
+    // The file list: how many names it shows, and name `index` (counted
+    // from 0; nullopt when the list no longer has that many names).
+    virtual std::int32_t FileListCount() = 0;
+    virtual std::optional<std::string> FileListName(std::int32_t index) = 0;
+    // True when the file list shows exactly `name` (byte equality).
+    virtual bool FileListHolds(const std::string& name) = 0;
+
+    // The source-folder text. Setting a text different from the current one
+    // runs the window's change reaction: the file list is pointed at that
+    // folder and re-read when the folder exists, and emptied when it does
+    // not. Setting the text it already holds changes nothing.
+    virtual std::string SourceFolderText() = 0;
+    virtual void SetSourceFolderText(const std::string& text) = 0;
+
+    // The result-folder text.
+    virtual std::string ResultFolderText() = 0;
+    virtual void SetResultFolderText(const std::string& text) = 0;
+
+    // 0: "HTML -> Text", 1: "Text -> HTML" (other values convert nothing).
+    virtual std::int32_t Direction() = 0;
+    // Whether the subfolder box is checked.
+    virtual bool SubfoldersChecked() = 0;
+    // The progress bar's maximum (100 as the window is built).
+    virtual std::int32_t ProgressMaximum() = 0;
+    // The window's caption, for the page's generator line.
+    virtual std::string WindowCaption() = 0;
+
+    // Status bar text (bytes of the active code page) and progress position.
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void SetProgressPosition(std::int32_t position) = 0;
+
+    // True once a stop of the run has been asked for.
+    virtual bool StopRequested() = 0;
+
+    // A conversion was skipped to keep an input file (see DescribeSkip).
+    virtual void ReportSkipped(const SkippedConversion& skipped) = 0;
+};
+
+// One line for the user about a skipped conversion, e.g.
+// "Skipped page.htm: page.html is a listed input" (plain ASCII around the
+// names, which are passed on as they are).
+std::string DescribeSkip(const SkippedConversion& skipped);
+
+} // namespace engine

@@ -1,0 +1,235 @@
+// verdalo-batch, run as a program on fixture folders.
+#include "../engine/EngineFixtures.h"
+#include "engine/Converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using engine_test::ReadBytes;
+using engine_test::ScratchFolder;
+using engine_test::TreeContents;
+using engine_test::WriteBytes;
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (const char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the tool with `args` (already quoted where needed) in `cwd`.
+ToolResult RunTool(const std::string& args, const std::string& cwd, const ScratchFolder& scratch)
+{
+    const std::string out = scratch / "tool.out", err = scratch / "tool.err";
+    const std::string command = "cd " + Quote(cwd) + " && " + Quote(VERDALO_BATCH) + " " + args + " >" +
+                                Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    const int status = std::system(command.c_str());
+    ToolResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadBytes(out);
+    r.err = ReadBytes(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+}
+
+void BuildSite(const std::string& root)
+{
+    WriteBytes(root + "/index.htm", "<p>Hello   <b>world</b></p>\r\nnext&nbsp;line<br>end<hr>");
+    WriteBytes(root + "/page.htm", "first<li>one");
+    WriteBytes(root + "/page.html", "second<li>two");
+    WriteBytes(root + "/logo.gif", "GIF");
+    WriteBytes(root + "/notes.txt", "Hello\r\n<b>bold</b>\r\n");
+    WriteBytes(root + "/news/a.shtml", std::string(300, 'a') + "<br>" + std::string(200, 'b'));
+    WriteBytes(root + "/news/old/b.txt", "b");
+    WriteBytes(root + "/.hidden/c.htm", "c");
+    WriteBytes(root + "/\xD0\xB4\xD0\xBE\xD0\xBC/d.htm", "d");
+}
+
+// ---------------------------------------------------------------------------
+// The tool converts as the window does
+// ---------------------------------------------------------------------------
+
+// The same folder converted by the tool and by a window-like run of the
+// engine gives the same files, byte for byte, in the same places.
+TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
+{
+    struct {
+        std::string args;
+        std::int32_t direction;
+        std::int32_t width;
+        bool subfolders;
+        std::string mask;
+    } cases[] = {
+        {"", 0, 75, true, platform::kHtmlMask},
+        {"--width 20", 0, 20, true, platform::kHtmlMask},
+        {"--width=0x10 --no-subfolders", 0, 16, false, platform::kHtmlMask},
+        {"--width -3", 0, -3, true, platform::kHtmlMask},
+        {"--to-html", 1, 75, true, platform::kTextMask},
+        {"--mask '*.html;*.txt'", 0, 75, true, "*.html;*.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ScratchFolder byTool, byEngine, scratch;
+        BuildSite(byTool.path());
+        BuildSite(byEngine.path());
+
+        const ToolResult r = RunTool(c.args + " " + Quote(byTool.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+
+        engine_test::KeepCurrentFolder keep;
+        engine_test::FakeWindow window;
+        window.mask = c.mask;
+        window.direction = c.direction;
+        window.subfolders = c.subfolders;
+        window.ShowFolder(byEngine.path());
+        engine::Converter converter(window);
+        converter.CharsPerLine = c.width;
+        converter.BeginRun(byEngine.path());
+        converter.ConvertFolders();
+
+        const auto toolTree = TreeContents(byTool.path());
+        EXPECT_EQ(toolTree, TreeContents(byEngine.path()));
+        EXPECT_GT(toolTree.size(), 9u);
+    }
+}
+
+TEST(BatchTool, AcceptsAFolderRelativeToTheCurrentOne)
+{
+    ScratchFolder scratch;
+    BuildSite(scratch / "site");
+    const ToolResult r = RunTool("site", scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(scratch / "site/news/old/b.txt"), "b");
+    EXPECT_EQ(ReadBytes(scratch / "site/\xD0\xB4\xD0\xBE\xD0\xBC/d.txt"), "d\r\n");
+    EXPECT_FALSE(engine_test::Exists(scratch / "site/.hidden/c.txt"));
+}
+
+// The summary counts as the window's does (entries met by the scan) and
+// adds what was written and skipped.
+TEST(BatchTool, EndsWithASummary)
+{
+    ScratchFolder site, scratch;
+    BuildSite(site.path());
+    const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "10 files and 3 folders met; 4 files written, 0 skipped.\n");
+}
+
+// An output never replaces a listed input; the tool says so on stderr.
+TEST(BatchTool, ReportsSkippedConversions)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "a.htm", "A");
+    WriteBytes(site / "a.txt", "keep");
+    const ToolResult r = RunTool("--mask '*.*' --no-subfolders " + Quote(site.path()), scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Skipped a.htm: its output " + site.path() + "/a.txt would replace the listed input a.txt\n"
+                     "Skipped a.txt: its output " + site.path() + "/a.txt would replace it\n"
+                     "0 files and 0 folders met; 0 files written, 2 skipped.\n");
+    EXPECT_EQ(ReadBytes(site / "a.txt"), "keep");
+}
+
+// ---------------------------------------------------------------------------
+// Dry run
+// ---------------------------------------------------------------------------
+
+TEST(BatchTool, DryRunListsThePlanAndWritesNothing)
+{
+    struct {
+        std::string args;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string wantOut; // '%' stands for the folder
+        std::string wantSummary;
+    } cases[] = {
+        {"",
+         {{"page.htm", "1"}, {"page.html", "2"}, {"x.htm", "3"}, {"x.txt", "old"}},
+         "%/page.htm -> %/page.txt\n"
+         "%/page.html -> %/page.txt  [same output as %/page.htm]\n"
+         "%/x.htm -> %/x.txt  [replaces existing file]\n",
+         "Dry run: 4 files and 0 folders met; 2 files would be written, 0 skipped.\n"},
+        {"--mask '*.*' --to-html",
+         {{"a.txt", "1"}, {"a.html", "2"}, {"b.txt", "3"}},
+         "Skipped a.html: its output %/a.html would replace it\n"
+         "Skipped a.txt: its output %/a.html would replace the listed input a.html\n"
+         "%/b.txt -> %/b.html\n",
+         "Dry run: 3 files and 0 folders met; 1 files would be written, 2 skipped.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ScratchFolder site, scratch;
+        for (const auto& [name, bytes] : c.files)
+            WriteBytes(site / name, bytes);
+        const auto before = TreeContents(site.path());
+        const ToolResult r = RunTool("--dry-run " + c.args + " " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0);
+        std::string want = c.wantOut;
+        for (std::size_t p; (p = want.find('%')) != std::string::npos;)
+            want.replace(p, 1, site.path());
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(r.err, c.wantSummary);
+        EXPECT_EQ(TreeContents(site.path()), before);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+// ---------------------------------------------------------------------------
+
+TEST(BatchTool, RejectsBadUsageWithExitCode2)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "a.htm", "A");
+    struct {
+        std::string args, wantInMessage;
+    } cases[] = {
+        {"--width 7a " + Quote(site.path()), "--width: '7a' is not a whole number"},
+        {"--width 99999999999 " + Quote(site.path()), "is not a whole number"},
+        {"--width", "--width"},
+        {Quote(site / "nowhere"), "folder does not exist: " + site / "nowhere"},
+        {Quote(site / "a.htm"), "folder does not exist"},
+        {"--bogus " + Quote(site.path()), "--bogus"},
+        {"", "FOLDER is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = RunTool(c.args, scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.wantInMessage), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(engine_test::Exists(site / "a.txt"));
+}
+
+// A file that cannot be written ends the run with a message that names the
+// file and the reason.
+TEST(BatchTool, ReportsAFileErrorAndStops)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "a.htm", "A");
+    WriteBytes(site / "b.htm", "B");
+    WriteBytes(site / "c.htm", "C");
+    WriteBytes(site / "b.txt", "locked");
+    ::chmod((site / "b.txt").c_str(), 0444);
+    const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "verdalo-batch: Cannot create file " + site.path() + "/b.txt: Permission denied\n"
+                     "4 files and 0 folders met; 1 files written, 0 skipped.\n");
+    EXPECT_EQ(ReadBytes(site / "a.txt"), "A\r\n");
+    EXPECT_FALSE(engine_test::Exists(site / "c.txt"));
+}
+
+} // namespace

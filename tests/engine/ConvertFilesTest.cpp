@@ -1,0 +1,392 @@
+// The conversion pass over one folder's file list.
+#include "engine/Converter.h"
+
+#include "EngineFixtures.h"
+#include "platform/CodePage.h"
+#include "platform/FileError.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine_test::Exists;
+using engine_test::FakeWindow;
+using engine_test::ReadBytes;
+using engine_test::ScratchFolder;
+using engine_test::WriteBytes;
+using namespace std::string_literals;
+
+const std::string kStatus = " \xE8\xBD\xAC\xE6\x8D\xA2: "; // " Convert: " in UTF-8
+
+// A window pointed at `folder`, with a converter ready for one pass.
+struct Pass {
+    explicit Pass(const std::string& folder, const std::string& mask = platform::kHtmlMask,
+                  engine::FileStore& files = engine::DiskFiles())
+        : converter(window, files)
+    {
+        window.mask = mask;
+        window.ShowFolder(folder);
+        converter.BeginRun(folder);
+    }
+    void Run()
+    {
+        converter.ListedFileCount = static_cast<float>(window.FileListCount());
+        converter.ConvertFiles();
+    }
+    FakeWindow window;
+    engine::Converter converter;
+};
+
+// ---------------------------------------------------------------------------
+// Progress and status
+// ---------------------------------------------------------------------------
+
+// With the subfolder box checked every file reports its name and the
+// progress Max * i / n; with the box cleared nothing is reported.
+TEST(ConvertFiles, ReportsProgressOnlyWithTheSubfolderBoxChecked)
+{
+    struct {
+        bool subfolders;
+        std::int32_t max;
+        std::vector<std::string> wantStatus;
+        std::vector<std::int32_t> wantProgress;
+    } cases[] = {
+        {true, 100, {kStatus + "a.htm", kStatus + "b.htm", kStatus + "c.htm"}, {0, 33, 66}},
+        {true, 7, {kStatus + "a.htm", kStatus + "b.htm", kStatus + "c.htm"}, {0, 2, 4}},
+        {false, 100, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subfolders);
+        ScratchFolder dir;
+        for (const char* name : {"a.htm", "b.htm", "c.htm"})
+            WriteBytes(dir / name, "x");
+        Pass pass(dir.path());
+        pass.window.subfolders = c.subfolders;
+        pass.window.progressMaximum = c.max;
+        pass.Run();
+        EXPECT_EQ(pass.window.statusTexts, c.wantStatus);
+        EXPECT_EQ(pass.window.progress, c.wantProgress);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            EXPECT_EQ(ReadBytes(dir / name), "x\r\n") << name;
+    }
+}
+
+TEST(ConvertFiles, StatusTextIsInTheActiveCodePage)
+{
+    const platform::ScopedCodePage codePage(platform::CodePage::Cp936);
+    ScratchFolder dir;
+    WriteBytes(dir / "a.htm", "x");
+    Pass pass(dir.path());
+    pass.Run();
+    EXPECT_EQ(pass.window.statusTexts, std::vector<std::string>{" \xD7\xAA\xBB\xBB: a.htm"});
+}
+
+TEST(ConvertFiles, AnEmptyListWritesAndReportsNothing)
+{
+    ScratchFolder dir;
+    WriteBytes(dir / "a.txt", "x");
+    Pass pass(dir.path());
+    pass.Run();
+    EXPECT_TRUE(pass.window.statusTexts.empty());
+    EXPECT_TRUE(pass.window.progress.empty());
+    EXPECT_EQ(engine_test::TreeContents(dir.path()).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Naming and content of the outputs
+// ---------------------------------------------------------------------------
+
+TEST(ConvertFiles, WritesEachOutputBesideItsInput)
+{
+    const std::string page = "<HTML>\r\n<HEAD>\r\n"
+                             "<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>\r\n"
+                             "<TITLE>notes</TITLE>\r\n"
+                             "<META name=\"keywords\" content=\"notes\">\r\n"
+                             "<META name=\"description\" content=\"About notes\">\r\n"
+                             "<META HTTP-EQUIV='pragma' CONTENT='no-cache'>\r\n"
+                             "<META HTTP-EQUIV='cache-control' CONTENT='no-cache'>\r\n"
+                             "<META HTTP-EQUIV='expires' CONTENT='0'>\r\n"
+                             "<META NAME='robots' CONTENT='ALL,INDEX,FOLLOW'>\r\n"
+                             "<META NAME='resource-type' CONTENT='document'>\r\n"
+                             "<META NAME='revisit-after' CONTENT='7 days'>\r\n"
+                             "<META name=\"generator\" content=\"Verdalo 1.2\">\r\n"
+                             "</HEAD>\r\n"
+                             "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\" LINK=\"#0000FF\" VLINK=\"#800080\">\r\n"
+                             "\r\n<h2 align=center>notes</h2>\r\n\r\n"
+                             "<br>Hello\r\n<br>\r\n\r\n</BODY>\r\n</HTML>\r\n";
+    struct {
+        std::string label;
+        std::vector<std::pair<std::string, std::string>> inputs;
+        std::string mask;
+        std::int32_t direction;
+        std::vector<std::pair<std::string, std::string>> want; // file -> content
+    } cases[] = {
+        {"the example page, width 10",
+         {{"page.htm", "<p>Hello   <b>world</b></p>\r\nnext&nbsp;line<br>end"}},
+         platform::kHtmlMask, 0,
+         {{"page.txt", "\r\n\r\nHello \r\nworldnextl\r\nine\r\nend\r\n"}}},
+        {"an empty file gives one empty line", {{"e.htm", ""}}, platform::kHtmlMask, 0, {{"e.txt", "\r\n"}}},
+        {"line breaks of every kind go, a zero byte ends the text",
+         {{"m.htm", "a\rb\nc\r\nd\n\re\0f<br>"s}}, platform::kHtmlMask, 0, {{"m.txt", "abcde\r\n"}}},
+        {"several dots", {{"report.2008.htm", "r"}}, platform::kHtmlMask, 0, {{"report.2008.txt", "r\r\n"}}},
+        {"no dot: the output is named .txt", {{"README", "r"}}, "*.*", 0, {{".txt", "r\r\n"}}},
+        {"non-ASCII UTF-8 name", {{"\xD0\xB4\xD0\xBE\xD0\xBC.htm", "d"}}, platform::kHtmlMask, 0,
+         {{"\xD0\xB4\xD0\xBE\xD0\xBC.txt", "d\r\n"}}},
+        // page.htm and page.html share page.txt: the later in the list wins.
+        {"shared output", {{"page.htm", "first"}, {"page.html", "second"}}, platform::kHtmlMask, 0,
+         {{"page.txt", "second\r\n"}}},
+        {"text to HTML", {{"notes.txt", "Hello\r\n\r\n"}}, "*.txt", 1, {{"notes.html", page}}},
+    };
+    // The disk store reads bytes; a store that knows only lines gives the same.
+    engine_test::LineStore lineStore;
+    for (const auto& c : cases) {
+        for (engine::FileStore* store : {&engine::DiskFiles(), static_cast<engine::FileStore*>(&lineStore)}) {
+            SCOPED_TRACE(c.label + (store == &lineStore ? " (lines)" : " (bytes)"));
+            ScratchFolder dir;
+            for (const auto& [name, bytes] : c.inputs)
+                WriteBytes(dir / name, bytes);
+            Pass pass(dir.path(), c.mask, *store);
+            pass.window.direction = c.direction;
+            pass.converter.CharsPerLine = 10;
+            pass.Run();
+            for (const auto& [name, bytes] : c.want)
+                EXPECT_EQ(ReadBytes(dir / name), bytes) << name;
+            EXPECT_EQ(engine_test::TreeContents(dir.path()).size(), c.inputs.size() + c.want.size());
+        }
+    }
+}
+
+// The source path always gets a separator; the output folder gets '/' only
+// when the result text does not end with one; the result text decides
+// where the outputs go.
+TEST(ConvertFiles, BuildsThePathsFromTheFolderTexts)
+{
+    ScratchFolder dir;
+    WriteBytes(dir / "in/a.htm", "a");
+    std::filesystem::create_directory(dir / "out");
+    struct {
+        std::string source, result, wantSource, wantOutput;
+    } cases[] = {
+        {dir / "in", dir / "out", dir / "in/a.htm", dir / "out/a.txt"},
+        {dir / "in/", dir / "out/", dir / "in//a.htm", dir / "out/a.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " " + c.result);
+        Pass pass(c.source);
+        pass.window.result = c.result;
+        pass.Run();
+        EXPECT_EQ(pass.converter.SourcePath, c.wantSource);
+        EXPECT_EQ(pass.converter.OutputPath, c.wantOutput);
+        EXPECT_EQ(ReadBytes(c.wantOutput), "a\r\n");
+        std::filesystem::remove(c.wantOutput);
+    }
+}
+
+// The pass counts against ListedFileCount, not against the list, and ends
+// quietly when the list has become shorter.
+TEST(ConvertFiles, CountsAgainstTheListedFileCount)
+{
+    struct {
+        float listed;
+        std::vector<std::string> want;
+    } cases[] = {
+        {2, {"a.txt", "b.txt"}},
+        {5, {"a.txt", "b.txt", "c.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        ScratchFolder dir;
+        for (const char* name : {"a.htm", "b.htm", "c.htm"})
+            WriteBytes(dir / name, "x");
+        Pass pass(dir.path());
+        pass.converter.ListedFileCount = c.listed;
+        pass.converter.ConvertFiles();
+        std::vector<std::string> written;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            if (Exists(dir / name))
+                written.push_back(name);
+        EXPECT_EQ(written, c.want);
+    }
+}
+
+// The direction is read once for the text output and again for the page: a
+// switch between the reads converts that file both ways or neither way.
+TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
+{
+    struct {
+        std::vector<std::int32_t> reads;
+        bool wantText, wantPage;
+    } cases[] = {
+        {{0, 1}, true, true},
+        {{1, 0}, false, false},
+        {{0, 0}, true, false},
+        {{1, 1}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reads[0]) + "," + std::to_string(c.reads[1]));
+        ScratchFolder dir;
+        WriteBytes(dir / "a.htm", "a<br>b");
+        Pass pass(dir.path());
+        std::size_t read = 0;
+        pass.window.directionScript = [&] { return c.reads.at(read++); };
+        pass.Run();
+        EXPECT_EQ(Exists(dir / "a.txt"), c.wantText);
+        EXPECT_EQ(Exists(dir / "a.html"), c.wantPage);
+        if (c.wantText && c.wantPage) { // the page is built from the text lines
+            EXPECT_NE(ReadBytes(dir / "a.html").find("<br>a\r\nb\r\n"), std::string::npos);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Inputs are never replaced
+// ---------------------------------------------------------------------------
+
+TEST(ConvertFiles, SkipsAnOutputThatWouldReplaceAListedInput)
+{
+    struct {
+        std::string label;
+        std::vector<std::string> inputs;
+        std::string mask;
+        std::int32_t direction;
+        std::vector<std::pair<std::string, std::string>> wantSkipped; // input -> listed input replaced
+        std::vector<std::pair<std::string, std::string>> wantWritten; // output -> content
+    } cases[] = {
+        {"own input, HTML to text", {"notes.txt"}, "*.txt", 0, {{"notes.txt", "notes.txt"}}, {}},
+        {"own input, text to HTML", {"page.html"}, "*.html", 1, {{"page.html", "page.html"}}, {}},
+        {"another listed input", {"page.htm", "page.html"}, "*.*", 1,
+         {{"page.htm", "page.html"}, {"page.html", "page.html"}}, {}},
+        {"an output of an unlisted name is written", {"a.htm", "a.txt"}, platform::kHtmlMask, 0, {},
+         {{"a.txt", "in:a.htm\r\n"}}},
+        {"mixed", {"a.htm", "a.txt", "b.htm"}, "*.*", 0,
+         {{"a.htm", "a.txt"}, {"a.txt", "a.txt"}}, {{"b.txt", "in:b.htm\r\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder dir;
+        for (const auto& name : c.inputs)
+            WriteBytes(dir / name, "in:" + name);
+        Pass pass(dir.path(), c.mask);
+        pass.window.direction = c.direction;
+        pass.Run();
+
+        std::vector<std::pair<std::string, std::string>> skipped;
+        for (const auto& s : pass.window.skipped) {
+            skipped.emplace_back(s.name, s.listedName);
+            EXPECT_EQ(s.outputPath, pass.converter.OutputFolder + s.listedName);
+        }
+        EXPECT_EQ(skipped, c.wantSkipped);
+        for (const auto& name : c.inputs) {
+            const bool listed = std::find(pass.window.list.begin(), pass.window.list.end(), name) !=
+                                pass.window.list.end();
+            if (listed) {
+                EXPECT_EQ(ReadBytes(dir / name), "in:" + name) << name;
+            }
+        }
+        for (const auto& [name, bytes] : c.wantWritten)
+            EXPECT_EQ(ReadBytes(dir / name), bytes) << name;
+        // A skipped file leaves the status bar to the skip report.
+        EXPECT_EQ(pass.window.statusTexts.size(), pass.window.list.size() - c.wantSkipped.size());
+        EXPECT_EQ(pass.window.progress.size(), pass.window.list.size());
+    }
+}
+
+TEST(ConvertFiles, DescribesASkip)
+{
+    EXPECT_EQ(engine::DescribeSkip({"notes.txt", "/d/notes.txt", "notes.txt"}),
+              "Skipped notes.txt: its output /d/notes.txt would replace it");
+    EXPECT_EQ(engine::DescribeSkip({"page.htm", "/d/page.html", "page.html"}),
+              "Skipped page.htm: its output /d/page.html would replace the listed input page.html");
+}
+
+// ---------------------------------------------------------------------------
+// Errors and stops
+// ---------------------------------------------------------------------------
+
+// A file that cannot be read or written ends the pass with the file error;
+// the files after it are not converted.
+TEST(ConvertFiles, AFileErrorEndsThePass)
+{
+    struct {
+        std::string label;
+        std::function<void(const ScratchFolder&)> spoil;
+        std::string wantMessage;
+    } cases[] = {
+        {"input removed after listing",
+         [](const ScratchFolder& d) { std::filesystem::remove(d / "b.htm"); },
+         "Cannot open file %/b.htm: No such file or directory"},
+        {"read-only output", [](const ScratchFolder& d) { WriteBytes(d / "b.txt", "old"); ::chmod((d / "b.txt").c_str(), 0444); },
+         "Cannot create file %/b.txt: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder dir;
+        for (const char* name : {"a.htm", "b.htm", "c.htm"})
+            WriteBytes(dir / name, "x");
+        engine_test::HookedStore store;
+        Pass pass(dir.path(), platform::kHtmlMask, store);
+        store.beforeLoad = [&](const std::string& path) {
+            if (engine_test::EndsWith(path, "/a.htm"))
+                c.spoil(dir);
+        };
+        std::string message = c.wantMessage;
+        message.replace(message.find('%'), 1, dir.path());
+        try {
+            pass.Run();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::FileError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        EXPECT_TRUE(Exists(dir / "a.txt"));
+        EXPECT_FALSE(Exists(dir / "c.txt"));
+        EXPECT_EQ(pass.window.statusTexts, std::vector<std::string>{kStatus + "a.htm"});
+    }
+}
+
+// A stop asked for while a file is converted: that file is written whole,
+// nothing is reported for it, and no further file is begun.
+TEST(ConvertFiles, AStopFinishesTheFileUnderWay)
+{
+    ScratchFolder dir;
+    for (const char* name : {"a.htm", "b.htm", "c.htm"})
+        WriteBytes(dir / name, std::string(5000, 'x'));
+    engine_test::HookedStore store;
+    Pass pass(dir.path(), platform::kHtmlMask, store);
+    store.beforeLoad = [&](const std::string& path) {
+        if (engine_test::EndsWith(path, "/b.htm"))
+            pass.window.stop = true;
+    };
+    pass.Run();
+    EXPECT_EQ(ReadBytes(dir / "b.txt").size(), 5000 + 5000 / 75 * 2 + 2);
+    EXPECT_FALSE(Exists(dir / "c.txt"));
+    EXPECT_EQ(store.loaded.size(), 2u);
+    EXPECT_EQ(pass.window.statusTexts, std::vector<std::string>{kStatus + "a.htm"});
+    EXPECT_EQ(pass.window.progress, std::vector<std::int32_t>{0});
+}
+
+// The last file's state stays in the fields after the pass.
+TEST(ConvertFiles, LeavesTheLastFilesStateInTheFields)
+{
+    ScratchFolder dir;
+    WriteBytes(dir / "a.htm", "first");
+    WriteBytes(dir / "b.htm", "x&nbsp;<b>y</b> z");
+    Pass pass(dir.path());
+    pass.converter.CharsPerLine = 2;
+    pass.Run();
+    const engine::Converter& c = pass.converter;
+    EXPECT_EQ(c.BaseName, "b");
+    EXPECT_EQ(c.SourcePath, dir / "b.htm");
+    EXPECT_EQ(c.OutputFolder, dir.path() + "/");
+    EXPECT_EQ(c.OutputPath, dir / "b.txt");
+    EXPECT_EQ(c.WholeText, "xy z");
+    EXPECT_EQ(c.TextLines, (platform::StringList{"xy", " z"}));
+    EXPECT_EQ(c.CurrentLine, " z");
+    EXPECT_EQ(c.LineLength, 2);
+    EXPECT_EQ(c.LastMatchPos, 2);
+}
+
+} // namespace

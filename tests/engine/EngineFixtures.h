@@ -1,0 +1,216 @@
+#pragma once
+// Test helpers for the engine: a scratch folder, file helpers, a window
+// stand-in that behaves like the real one (the file list follows the
+// source-folder text under a mask), and a store that lets a test act at the
+// moment a file is read.
+#include "engine/Converter.h"
+#include "engine/FileStore.h"
+#include "engine/WindowPort.h"
+#include "platform/FileMask.h"
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace engine_test {
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "verdalo-engine-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            ADD_FAILURE() << "mkdtemp failed";
+        path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                ::chmod(it->path().c_str(), 0755);
+        }
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+inline void WriteBytes(const std::string& path, std::string_view bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Every regular file below `root` (links not followed), relative path ->
+// content: a whole tree to compare in one assertion.
+inline std::vector<std::pair<std::string, std::string>> TreeContents(const std::string& root)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files.emplace_back(std::filesystem::relative(entry.path(), root).string(),
+                               ReadBytes(entry.path().string()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Restores the current folder that the walk changes.
+class KeepCurrentFolder {
+public:
+    KeepCurrentFolder() : saved_(std::filesystem::current_path()) {}
+    ~KeepCurrentFolder() { std::filesystem::current_path(saved_); }
+    KeepCurrentFolder(const KeepCurrentFolder&) = delete;
+    KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+// The window as a run sees it, on the calling thread.
+class FakeWindow : public engine::WindowPort {
+public:
+    std::string mask = platform::kHtmlMask;
+    std::string source;
+    std::string result;
+    std::vector<std::string> list;
+    std::int32_t direction = 0;
+    bool subfolders = true;
+    std::int32_t progressMaximum = 100;
+    bool stop = false;
+
+    // Optional scripts: the direction for each read, and a stop that comes
+    // on the n-th look at the stop request (counted from 1).
+    std::function<std::int32_t()> directionScript;
+    int stopAtLook = 0;
+
+    // What the run did to the window.
+    std::vector<std::string> statusTexts;
+    std::vector<std::int32_t> progress;
+    std::vector<std::string> sourceTexts;
+    std::vector<engine::SkippedConversion> skipped;
+    int stopLooks = 0;
+
+    // Points the window at `folder` the way choosing it does.
+    void ShowFolder(const std::string& folder)
+    {
+        source = result = folder;
+        ReadList();
+    }
+    void ReadList()
+    {
+        list = platform::FolderExists(source) ? platform::ListMatchingFiles(source, mask)
+                                              : std::vector<std::string>{};
+    }
+
+    std::int32_t FileListCount() override { return static_cast<std::int32_t>(list.size()); }
+    std::optional<std::string> FileListName(std::int32_t index) override
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+            return std::nullopt;
+        return list[static_cast<std::size_t>(index)];
+    }
+    bool FileListHolds(const std::string& name) override
+    {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    }
+    std::string SourceFolderText() override { return source; }
+    void SetSourceFolderText(const std::string& text) override
+    {
+        sourceTexts.push_back(text);
+        if (text == source)
+            return;
+        source = text;
+        ReadList();
+    }
+    std::string ResultFolderText() override { return result; }
+    void SetResultFolderText(const std::string& text) override { result = text; }
+    std::int32_t Direction() override { return directionScript ? directionScript() : direction; }
+    bool SubfoldersChecked() override { return subfolders; }
+    std::int32_t ProgressMaximum() override { return progressMaximum; }
+    std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
+    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void SetProgressPosition(std::int32_t position) override { progress.push_back(position); }
+    bool StopRequested() override
+    {
+        ++stopLooks;
+        if (stopAtLook != 0 && stopLooks >= stopAtLook)
+            stop = true;
+        return stop;
+    }
+    void ReportSkipped(const engine::SkippedConversion& s) override { skipped.push_back(s); }
+};
+
+// The disk store with a hook that runs before each file is read.
+class HookedStore : public engine::FileStore {
+public:
+    std::function<void(const std::string& path)> beforeLoad;
+    std::vector<std::string> loaded;
+
+    std::string LoadBytes(const std::string& path) override
+    {
+        loaded.push_back(path);
+        if (beforeLoad)
+            beforeLoad(path);
+        return engine::DiskFiles().LoadBytes(path);
+    }
+    platform::StringList Load(const std::string& path) override
+    {
+        ADD_FAILURE() << "the pass reads bytes";
+        return engine::DiskFiles().Load(path);
+    }
+    void Save(const platform::StringList& lines, const std::string& path) override
+    {
+        engine::DiskFiles().Save(lines, path);
+    }
+};
+
+// A store that knows only lines (the default LoadBytes).
+class LineStore : public engine::FileStore {
+public:
+    platform::StringList Load(const std::string& path) override { return engine::DiskFiles().Load(path); }
+    void Save(const platform::StringList& lines, const std::string& path) override
+    {
+        engine::DiskFiles().Save(lines, path);
+    }
+};
+
+inline bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+} // namespace engine_test

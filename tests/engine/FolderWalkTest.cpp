@@ -1,0 +1,251 @@
+// The folder walk: the scan below the source folder and the conversion of
+// every folder it collects.
+#include "engine/Converter.h"
+
+#include "EngineFixtures.h"
+#include "platform/FileError.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine_test::Exists;
+using engine_test::FakeWindow;
+using engine_test::ReadBytes;
+using engine_test::ScratchFolder;
+using engine_test::WriteBytes;
+
+// Builds a fixture from lines: "dir/" a folder, "name" a file holding
+// "x", "name -> target" a symbolic link; a folder line "dir/ 0555" gets
+// those mode bits once everything is made.
+void Build(const ScratchFolder& root, const std::vector<std::string>& entries)
+{
+    std::vector<std::pair<std::string, unsigned>> modes;
+    for (const std::string& e : entries) {
+        if (const auto arrow = e.find(" -> "); arrow != std::string::npos) {
+            std::filesystem::create_symlink(e.substr(arrow + 4), root / e.substr(0, arrow));
+        } else if (const auto slash = e.find("/ "); slash != std::string::npos) {
+            std::filesystem::create_directories(root / e.substr(0, slash));
+            modes.emplace_back(root / e.substr(0, slash), std::stoul(e.substr(slash + 2), nullptr, 8));
+        } else if (e.back() == '/') {
+            std::filesystem::create_directories(root / e);
+        } else {
+            WriteBytes(root / e, "x");
+        }
+    }
+    for (const auto& [path, mode] : modes)
+        ::chmod(path.c_str(), mode);
+}
+
+// FolderList as paths relative to the root ("" for the root itself).
+std::vector<std::string> Relative(const ScratchFolder& root, const platform::StringList& folders)
+{
+    std::vector<std::string> out;
+    for (const std::string& f : folders)
+        out.push_back(f == root.path() ? "" : f.substr(root.path().size() + 1));
+    return out;
+}
+
+// Depth first: the folders below an entry follow it, all together.
+bool DepthFirst(const std::vector<std::string>& folders)
+{
+    for (std::size_t k = 0; k < folders.size(); ++k) {
+        const std::string prefix = folders[k].empty() ? "" : folders[k] + "/";
+        std::size_t j = k + 1;
+        while (j < folders.size() && folders[j].rfind(prefix, 0) == 0)
+            ++j;
+        for (std::size_t rest = j; rest < folders.size(); ++rest)
+            if (folders[rest].rfind(prefix, 0) == 0)
+                return false;
+    }
+    return true;
+}
+
+struct WalkRun {
+    explicit WalkRun(const std::string& root, engine::FileStore& files = engine::DiskFiles())
+        : converter(window, files)
+    {
+        window.ShowFolder(root);
+        converter.BeginRun(root);
+    }
+    engine_test::KeepCurrentFolder keep;
+    FakeWindow window;
+    engine::Converter converter;
+};
+
+// ---------------------------------------------------------------------------
+// Which folders a run converts
+// ---------------------------------------------------------------------------
+
+TEST(FolderWalk, CollectsCountsAndConvertsTheTree)
+{
+    struct {
+        std::string label;
+        std::vector<std::string> entries;
+        bool subfolders;
+        std::set<std::string> wantFolders;
+        std::int32_t wantFolderCount, wantFileCount;
+        std::vector<std::string> wantOutputs, wantNoOutputs;
+    } cases[] = {
+        {"plain folders, depth first",
+         {"page.htm", "logo.gif", "news/", "news/a.htm", "news/old/", "news/old/b.htm", "empty/", "aa/", "aa/ab/"},
+         true, {"", "news", "news/old", "empty", "aa", "aa/ab"}, 5, 4,
+         {"page.txt", "news/a.txt", "news/old/b.txt"}, {}},
+        // A folder whose attribute word is not exactly 16 is counted as a
+        // file and not converted; the plain folders below it are.
+        {"hidden and read-only folders",
+         {".h/", ".h/b.htm", ".h/inner/", ".h/inner/c.htm", "ro/plain/", "ro/plain/e.htm", "ro/d.htm", "ro/ 0555"},
+         true, {"", ".h/inner", "ro/plain"}, 2, 6,
+         {".h/inner/c.txt", "ro/plain/e.txt"}, {".h/b.txt", "ro/d.txt"}},
+        // A link is an entry like any other and is followed, except into a
+        // folder on the path above it.
+        {"links back into the tree",
+         {"news/", "news/a.htm", "loop -> .", "news/back -> ..", "alias -> news"},
+         true, {"", "news"}, 1, 6, {"news/a.txt"}, {}},
+        {"two folders linked to each other",
+         {"a/", "c/", "a/b -> ../c", "c/d -> ../a"},
+         true, {"", "a", "c"}, 2, 4, {}, {}},
+        {"a dangling link counts as a file", {"x.htm", "gone.htm -> nowhere.htm"}, true, {""}, 0, 2, {"x.txt"}, {"gone.txt"}},
+        // Without the subfolder box only the source folder is converted.
+        {"subfolder box cleared", {"page.htm", "news/", "news/a.htm"}, false, {""}, 0, 0,
+         {"page.txt"}, {"news/a.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder root;
+        Build(root, c.entries);
+        WalkRun run(root.path());
+        run.window.subfolders = c.subfolders;
+        run.converter.ConvertFolders();
+
+        const std::vector<std::string> folders = Relative(root, run.converter.FolderList);
+        EXPECT_EQ(std::set<std::string>(folders.begin(), folders.end()), c.wantFolders);
+        EXPECT_EQ(folders.size(), c.wantFolders.size());
+        EXPECT_EQ(folders.front(), "");
+        EXPECT_TRUE(DepthFirst(folders));
+        EXPECT_EQ(run.converter.FolderCount, c.wantFolderCount);
+        EXPECT_EQ(run.converter.FileCount, c.wantFileCount);
+        for (const auto& out : c.wantOutputs)
+            EXPECT_EQ(ReadBytes(root / out), "x\r\n") << out;
+        for (const auto& out : c.wantNoOutputs)
+            EXPECT_FALSE(Exists(root / out)) << out;
+    }
+}
+
+// The first entry is the source text as it stands; the others are built
+// with one separator, whether or not the source text ends with one.
+TEST(FolderWalk, BuildsFolderPathsWithOneSeparator)
+{
+    ScratchFolder root;
+    Build(root, {"news/", "news/old/"});
+    for (const std::string& source : {root.path(), root.path() + "/"}) {
+        SCOPED_TRACE(source);
+        WalkRun run(source);
+        run.converter.ScanFolder(source);
+        EXPECT_EQ(run.converter.FolderList,
+                  (platform::StringList{source, root / "news", root / "news/old"}));
+    }
+}
+
+// Each folder is shown in both folder texts, made the current folder and
+// converted from its own file list; the progress starts again at 0.
+TEST(FolderWalk, PointsTheWindowAtEachFolder)
+{
+    ScratchFolder root;
+    Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm", "sub/d.htm"});
+    WalkRun run(root.path());
+    run.converter.ConvertFolders();
+    EXPECT_EQ(run.window.sourceTexts, (std::vector<std::string>{root.path(), root / "sub"}));
+    EXPECT_EQ(run.window.result, root / "sub");
+    EXPECT_EQ(std::filesystem::current_path().string(), root / "sub");
+    EXPECT_EQ(run.window.progress, (std::vector<std::int32_t>{0, 50, 0, 50}));
+    EXPECT_EQ(run.converter.ListedFileCount, 2.0f);
+}
+
+// A path far longer than the old 260-character limit is walked and converted.
+TEST(FolderWalk, HandlesLongPaths)
+{
+    ScratchFolder root;
+    std::string deep;
+    for (int level = 0; level < 14; ++level)
+        deep += std::string(200, static_cast<char>('a' + level)) + "/";
+    Build(root, {deep, deep + "page.htm"});
+    WalkRun run(root.path());
+    run.converter.ConvertFolders();
+    EXPECT_EQ(run.converter.FolderCount, 14);
+    EXPECT_GT((root / deep).size(), 2800u);
+    EXPECT_EQ(ReadBytes(root / (deep + "page.txt")), "x\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// Stops and failures
+// ---------------------------------------------------------------------------
+
+// A stop during the scan leaves the list as far as it got and converts nothing.
+TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
+{
+    ScratchFolder root;
+    Build(root, {"a.htm", "b/", "c/", "d/", "e/"});
+    engine_test::HookedStore store;
+    WalkRun run(root.path(), store);
+    run.window.stopAtLook = 3; // the third entry of the scan
+    run.converter.ConvertFolders();
+    EXPECT_LT(run.converter.FolderList.size(), 4u);
+    EXPECT_EQ(run.converter.FolderCount + run.converter.FileCount, 2);
+    EXPECT_TRUE(store.loaded.empty());
+}
+
+// A stop during a file: the file is finished, no further folder is entered.
+TEST(FolderWalk, AStopEntersNoFurtherFolder)
+{
+    ScratchFolder root;
+    Build(root, {"a.htm", "sub/", "sub/b.htm"});
+    engine_test::HookedStore store;
+    WalkRun run(root.path(), store);
+    store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
+    run.converter.ConvertFolders();
+    EXPECT_TRUE(Exists(root / "a.txt"));
+    EXPECT_FALSE(Exists(root / "sub/b.txt"));
+    EXPECT_EQ(run.window.sourceTexts.size(), 1u);
+}
+
+// A folder that is gone when its turn comes empties the list: nothing to
+// convert, no error, and the walk goes on.
+TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
+{
+    ScratchFolder root;
+    Build(root, {"a.htm", "gone/", "gone/b.htm", "kept/", "kept/c.htm"});
+    engine_test::HookedStore store;
+    WalkRun run(root.path(), store);
+    store.beforeLoad = [&](const std::string& path) {
+        if (engine_test::EndsWith(path, "/a.htm"))
+            std::filesystem::remove_all(root / "gone");
+    };
+    run.converter.ConvertFolders();
+    EXPECT_EQ(run.converter.FolderList.size(), 3u);
+    EXPECT_EQ(ReadBytes(root / "kept/c.txt"), "x\r\n");
+    EXPECT_EQ(store.loaded.size(), 2u);
+}
+
+// A file error ends the whole run: the folders after it are not converted.
+TEST(FolderWalk, AFileErrorEndsTheRun)
+{
+    ScratchFolder root;
+    Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm"});
+    engine_test::HookedStore store;
+    WalkRun run(root.path(), store);
+    store.beforeLoad = [&](const std::string& path) {
+        if (engine_test::EndsWith(path, "/a.htm"))
+            std::filesystem::remove(root / "b.htm");
+    };
+    EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
+    EXPECT_TRUE(Exists(root / "a.txt"));
+    EXPECT_FALSE(Exists(root / "sub/c.txt"));
+}
+
+} // namespace

@@ -1,0 +1,402 @@
+// The two transforms and the naming rules, as plain functions.
+#include "engine/Transforms.h"
+#include "engine/WindowPort.h"
+
+#include "Grustring/Grustring.h"
+#include "EngineFixtures.h"
+#include "LiteralTransform.h"
+#include "platform/StringListFile.h"
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+using platform::StringList;
+using namespace std::string_literals;
+
+const std::string kRule = "----------";
+
+std::string Show(const std::string& s)
+{
+    std::string out;
+    for (const unsigned char c : s) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c < 32)
+            out += "\\x" + std::to_string(c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// SubstituteAll
+// ---------------------------------------------------------------------------
+
+TEST(SubstituteAll, ReplacesAsARestartingSearchDoes)
+{
+    struct {
+        std::string subject, pattern, replacement, want;
+        std::optional<std::int32_t> lastMatchPos;
+    } cases[] = {
+        // Every occurrence goes; matching is exact and case-sensitive.
+        {"a<p>b<p>", "<p>", "\r\n\r\n", "a\r\n\r\nb\r\n\r\n", 7},
+        {"a<P>b", "<p>", "\r\n\r\n", "a<P>b", std::nullopt},
+        // An occurrence that a replacement forms with its neighbours goes too.
+        {"&nb&nbsp;sp;", "&nbsp;", "", "", 1},
+        {"xx&nb&nbsp;sp;yy", "&nbsp;", "", "xxyy", 3},
+        {"&n&nb&nbsp;sp;bsp;", "&nbsp;", "", "", 1},
+        {"aaaa", "aa", "a", "a", 1},
+        {"abab", "ab", "ba", "bbaa", 2},
+        // Zero bytes are characters like any other.
+        {"\0<p>\0"s, "<p>", "-", "\0-\0"s, 2},
+        {"a\0b"s, "\0"s, "", "ab", 2},
+        // Nothing to find: an empty pattern, an empty subject, a longer pattern.
+        {"abc", "", "x", "abc", std::nullopt},
+        {"", "<p>", "x", "", std::nullopt},
+        {"<p", "<p>", "x", "<p", std::nullopt},
+        // A replacement that holds its own pattern is applied once per
+        // occurrence of the original text; the restarting search would not end.
+        {"a.b.", ".", "..", "a..b..", 5},
+        {"<p><p>", "<p>", "<p><p>", "<p><p><p><p>", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.subject) + " / " + Show(c.pattern));
+        const engine::Substitution got = engine::SubstituteAllTracked(c.subject, c.pattern, c.replacement);
+        EXPECT_EQ(Show(got.text), Show(c.want));
+        EXPECT_EQ(got.lastMatchPos, c.lastMatchPos);
+        EXPECT_EQ(engine::SubstituteAll(c.subject, c.pattern, c.replacement), c.want);
+    }
+}
+
+// The one-pass scan gives the text and the last match position of the
+// search that restarts after every replacement.
+TEST(SubstituteAll, MatchesTheRestartingSearchOnGeneratedTexts)
+{
+    const std::pair<std::string, std::string> rules[] = {
+        {"<p>", "\r\n\r\n"}, {"<li>", "\r\n * "}, {"&nbsp;", ""}, {"<hr>", "\r\n\r\n" + kRule + "\r\n"},
+        {"p", ""},           {"nb", "n"},         {"<>", "<"},    {"sp;", "s"},
+        {"&", ""},           {"\r\n", "\n"},      {"  ", " "},    {"<b", "b<"},
+    };
+    literal::PieceText gen(20240611);
+    for (int round = 0; round < 400; ++round) {
+        const std::string subject = gen.Text(1 + static_cast<std::size_t>(round % 60));
+        for (const auto& [pattern, replacement] : rules) {
+            SCOPED_TRACE(Show(subject) + " / " + Show(pattern));
+            const literal::Substituted want = literal::SubstituteAll(subject, pattern, replacement);
+            const engine::Substitution got = engine::SubstituteAllTracked(subject, pattern, replacement);
+            ASSERT_EQ(Show(got.text), Show(want.text));
+            ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lines of a file
+// ---------------------------------------------------------------------------
+
+TEST(SplitLines, SplitsAtEveryKindOfLineBreak)
+{
+    struct {
+        std::string in;
+        StringList want;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        // A final line break adds no empty line; the others do.
+        {"\r\n", {""}},
+        {"a\r", {"a"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\n\r", {"a", ""}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+        // A zero byte ends the text.
+        {"a\nb\0c\nd"s, {"a", "b"}},
+        {"\0a"s, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.in));
+        EXPECT_EQ(engine::SplitLines(c.in), c.want);
+        std::string joined;
+        for (const auto& line : c.want)
+            joined += line;
+        EXPECT_EQ(engine::JoinedText(c.in), joined);
+    }
+}
+
+// The lines taken from the bytes are those of the string list's loader.
+TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
+{
+    engine_test::ScratchFolder dir;
+    literal::PieceText gen(31);
+    for (int round = 0; round < 300; ++round) {
+        const std::string bytes = gen.Text(static_cast<std::size_t>(round % 50));
+        SCOPED_TRACE(Show(bytes));
+        engine_test::WriteBytes(dir / "f", bytes);
+        StringList loaded;
+        platform::LoadFromFile(loaded, dir / "f");
+        ASSERT_EQ(engine::SplitLines(bytes), loaded);
+        ASSERT_EQ(engine::DiskFiles().LoadBytes(dir / "f"), bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// HTML to text
+// ---------------------------------------------------------------------------
+
+TEST(HtmlToText, FollowsTheSteps)
+{
+    struct {
+        StringList in;
+        std::int32_t width;
+        StringList want;
+    } cases[] = {
+        // Lines are joined without anything between them; the example page.
+        {{"<p>Hello   <b>world</b></p>", "next&nbsp;line<br>end"},
+         10,
+         {"\r\n\r\nHello ", "worldnextl", "ine\r\nend"}},
+        {{"Hello", "World"}, 75, {"HelloWorld"}},
+        // An empty input gives one empty line.
+        {{}, 75, {""}},
+        {{"", ""}, 75, {""}},
+        // Only the exact forms of the table become breaks; other tags vanish.
+        {{"a<br>b"}, 75, {"a\r\nb"}},
+        {{"<BR><Br><br/><br />x"}, 75, {"\r\nx"}},
+        {{"<ol><li>one</li><LI>two</ol>"}, 75, {"\r\n\r\n * onetwo"}},
+        {{"a<p align=center>b<P>c</p>"}, 75, {"ab\r\n\r\nc"}},
+        {{"<hr><HR>"}, 75, {"\r\n\r\n" + kRule + "\r\n"}},
+        // The entity is removed, not replaced by a blank; others stay as they are.
+        {{"a&nbsp;b&NBSP;c&amp;&lt;"}, 75, {"ab&NBSP;c&amp;&lt;"}},
+        {{"<h&nbsp;r>"}, 75, {"\r\n\r\n" + kRule + "\r\n"}},
+        {{"<&nbsp;p>x"}, 75, {"x"}},
+        // Tags: first '<' to the next '>'; a '<' without '>' ends the text.
+        {{"<!-- a > b -->"}, 75, {" b -->"}},
+        {{"a < b"}, 75, {"a "}},
+        // A tag reaches to the next '>' after the forms in it are replaced.
+        {{"<a <p> b>c"}, 75, {"c"}},
+        {{"x<a<hr>y>z"}, 75, {"xz"}},
+        {{"x<a <br>"}, 75, {"x"}},
+        {{"<li><li><hr>x <b> y"}, 75, {"\r\n * \r\n * \r\n\r\n" + kRule + "\r\nx y"}},
+        {{"<a&nbsp;<p>>b"}, 75, {"b"}},
+        // Runs of blanks become one; tabs and breaks are not blanks.
+        {{"a   b \t  c"}, 75, {"a b \t c"}},
+        // The cut falls after every `width` characters, also between CR and LF.
+        {{"abc"}, 3, {"abc"}},
+        {{"abcd"}, 3, {"abc", "d"}},
+        {{"ab<br>"}, 3, {"ab\r", "\n"}},
+        {{"ab"}, 1, {"a", "b"}},
+        // A width of 0 or less starts a new line before every character.
+        {{"ab"}, 0, {"", "a", "b"}},
+        {{"ab"}, -7, {"", "a", "b"}},
+        {{}, 0, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.in.empty() ? std::string() : c.in[0]) + " width " + std::to_string(c.width));
+        const StringList got = engine::HtmlToTextLines(c.in, c.width, kRule);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(Show(got[i]), Show(c.want[i])) << "line " << i;
+    }
+}
+
+TEST(HtmlToText, KeepsTheTransformsWorkingState)
+{
+    const std::atomic<std::int32_t> width{4};
+    const engine::HtmlToTextResult r = engine::HtmlToText({"a&nbsp;b  c", "<p>d"}, width, kRule);
+    EXPECT_EQ(Show(r.wholeText), Show("ab c\r\n\r\nd"));
+    EXPECT_EQ(r.lines, (StringList{"ab c", "\r\n\r\n", "d"}));
+    EXPECT_EQ(r.currentLine, "d");
+    EXPECT_EQ(r.lineLength, 1);
+    EXPECT_EQ(r.lastMatchPos, 2); // "&nbsp;", the last row that replaced anything
+}
+
+// The whole transform matches the word-for-word steps on generated inputs
+// (with and without entities, with the usual and with an odd rule line), for
+// widths that cut between CR and LF and widths of 1, 0 and below.
+TEST(HtmlToText, MatchesTheLiteralStepsOnGeneratedInputs)
+{
+    literal::PieceText gen(7);
+    const std::int32_t widths[] = {-2, 0, 1, 2, 3, 7, 75};
+    for (int round = 0; round < 2000; ++round) {
+        const StringList lines = gen.Lines(static_cast<std::size_t>(round % 90), round % 2 == 0);
+        const std::string rule = round % 5 == 0 ? "<h-&nbsp;r><p>" : kRule;
+        for (const std::int32_t width : widths) {
+            SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(width));
+            const std::atomic<std::int32_t> w{width};
+            const engine::HtmlToTextResult got = engine::HtmlToText(lines, w, rule);
+            const literal::TextResult want = literal::HtmlToText(lines, width, rule);
+            ASSERT_EQ(got.lines, want.lines);
+            ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
+            ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
+        }
+    }
+}
+
+// Tags and blanks go as DeleteTag and then DelDoubBlank of the library take them.
+TEST(HtmlToText, RemovesTagsAndBlanksAsTheLibraryDoes)
+{
+    literal::PieceText gen(99);
+    for (int round = 0; round < 500; ++round) {
+        const std::string text = gen.Text(static_cast<std::size_t>(round % 70), false);
+        SCOPED_TRACE(Show(text));
+        const engine::HtmlToTextResult got = engine::HtmlToText({text}, std::atomic<std::int32_t>{75}, "");
+        std::string want = text;
+        for (const auto& [pattern, replacement] :
+             {std::pair<std::string, std::string>{"<p>", "\r\n\r\n"}, {"<P>", "\r\n\r\n"}, {"<br>", "\r\n"},
+              {"<BR>", "\r\n"}, {"<ol>", "\r\n"}, {"<ul>", "\r\n"}, {"<li>", "\r\n * "}, {"<hr>", "\r\n\r\n\r\n"}})
+            want = engine::SubstituteAll(want, pattern, replacement);
+        ASSERT_EQ(Show(got.wholeText), Show(Grustring::DelDoubBlank(Grustring::DeleteTag(want))));
+    }
+}
+
+// The width is read for every character: a change made meanwhile by another
+// thread cuts the line under way at once, never leaves a character out and
+// never makes a line longer than the widest width seen.
+TEST(HtmlToText, ReadsTheWidthForEveryCharacterWithoutARace)
+{
+    const std::string text(200000, 'x');
+    std::atomic<std::int32_t> width{3};
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int i = 0; !done.load(); ++i)
+            width.store(i % 2 == 0 ? 5 : 3);
+    });
+    const StringList lines = engine::FillLines(text, width);
+    done = true;
+    changer.join();
+
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        total += lines[i].size();
+        if (i + 1 < lines.size()) {
+            ASSERT_GE(lines[i].size(), 3u) << "line " << i;
+            ASSERT_LE(lines[i].size(), 5u) << "line " << i;
+        }
+    }
+    EXPECT_EQ(total, text.size());
+}
+
+// ---------------------------------------------------------------------------
+// Text to HTML
+// ---------------------------------------------------------------------------
+
+StringList PageHead(const std::string& charset, const std::string& base)
+{
+    return {
+        "<HTML>",
+        "<HEAD>",
+        "<meta http-equiv='Content-Type' content='text/html; charset=" + charset + "'>",
+        "<TITLE>" + base + "</TITLE>",
+        "<META name=\"keywords\" content=\"" + base + "\">",
+        "<META name=\"description\" content=\"About " + base + "\">",
+        "<META HTTP-EQUIV='pragma' CONTENT='no-cache'>",
+        "<META HTTP-EQUIV='cache-control' CONTENT='no-cache'>",
+        "<META HTTP-EQUIV='expires' CONTENT='0'>",
+        "<META NAME='robots' CONTENT='ALL,INDEX,FOLLOW'>",
+        "<META NAME='resource-type' CONTENT='document'>",
+        "<META NAME='revisit-after' CONTENT='7 days'>",
+        "<META name=\"generator\" content=\"Verdalo 1.2\">",
+        "</HEAD>",
+        "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\" LINK=\"#0000FF\" VLINK=\"#800080\">",
+        "",
+        "<h2 align=center>" + base + "</h2>",
+        "",
+    };
+}
+
+StringList Page(const std::string& charset, const std::string& base, const StringList& body)
+{
+    StringList page = PageHead(charset, base);
+    page.insert(page.end(), body.begin(), body.end());
+    page.insert(page.end(), {"", "</BODY>", "</HTML>"});
+    return page;
+}
+
+TEST(TextToHtml, WrapsTheLinesInTheFixedPage)
+{
+    struct {
+        platform::CodePage codePage;
+        StringList in;
+        std::string base;
+        StringList want;
+    } cases[] = {
+        // Every line after "<br>", the empty ones too; nothing is escaped.
+        {platform::CodePage::Utf8, {"Hello", ""}, "notes", Page("utf-8", "notes", {"<br>Hello", "<br>"})},
+        {platform::CodePage::Utf8, {"<b>bold</b> & \"q\""}, "a", Page("utf-8", "a", {"<br><b>bold</b> & \"q\""})},
+        // An empty file gives the 21 lines without a "<br>" line.
+        {platform::CodePage::Utf8, {}, "empty", Page("utf-8", "empty", {})},
+        // An empty base name leaves title, keywords and heading empty.
+        {platform::CodePage::Utf8, {"x"}, "", Page("utf-8", "", {"<br>x"})},
+        // A double quote in the base name goes in as it is.
+        {platform::CodePage::Utf8, {}, "say \"hi\"", Page("utf-8", "say \"hi\"", {})},
+        // The declared character set is the active code page's.
+        {platform::CodePage::Cp1251, {"Hello", ""}, "notes", Page("windows-1251", "notes", {"<br>Hello", "<br>"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const platform::ScopedCodePage codePage(c.codePage);
+        EXPECT_EQ(engine::TextToHtmlPage(c.in, c.base, engine::kWindowCaption), c.want);
+    }
+}
+
+TEST(TextToHtml, DeclaresWindows1251ByteForByteUnderItsCodePage)
+{
+    const platform::ScopedCodePage codePage(platform::CodePage::Cp1251);
+    const StringList page = engine::TextToHtmlPage({}, "x", "c");
+    EXPECT_EQ(page.size(), 21u);
+    EXPECT_EQ(page[2], "<meta http-equiv='Content-Type' content='text/html; charset=windows-1251'>");
+}
+
+// ---------------------------------------------------------------------------
+// Naming
+// ---------------------------------------------------------------------------
+
+TEST(Naming, BaseNameDropsOnlyTheLastExtension)
+{
+    struct {
+        std::string in, want;
+    } cases[] = {
+        {"page.htm", "page"},
+        {"report.2008.htm", "report.2008"},
+        {"a.b.htm", "a.b"},
+        {"README", ""},   // no dot
+        {".htaccess", ""}, // only a leading dot
+        {"x.", "x"},
+        {"\xD0\xB4\xD0\xBE\xD0\xBC.htm", "\xD0\xB4\xD0\xBE\xD0\xBC"}, // UTF-8 name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(engine::BaseNameOf(c.in), c.want);
+    }
+}
+
+TEST(Naming, FolderPartsOfThePaths)
+{
+    // The source path always gets a separator, even after one.
+    EXPECT_EQ(engine::SourcePathOf("/web", "a.htm"), "/web/a.htm");
+    EXPECT_EQ(engine::SourcePathOf("/web/", "a.htm"), "/web//a.htm");
+    // The output folder ends with exactly one added '/' unless it has one.
+    struct {
+        std::string in, want;
+    } cases[] = {
+        {"/out", "/out/"},
+        {"/out/", "/out/"},
+        {"C:\\out", "C:\\out/"},
+        {"C:/out", "C:/out/"},
+        {"", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(engine::OutputFolderOf(c.in), c.want);
+    }
+}
+
+} // namespace
