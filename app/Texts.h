@@ -1,0 +1,58 @@
+#pragma once
+// The program's own fixed texts and the two ways a text crosses between the
+// program's bytes and the widgets.
+//
+// Texts the program handles are bytes of the active code page
+// (platform/CodePage.h). The fixed texts are written here in UTF-8 and turned
+// into the active code page when used, so under code page 936 they are the
+// GBK bytes Windows users know (转换 is D7 AA BB BB). File and folder names
+// are bytes of the file system and never go through a code page.
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace texts {
+
+// UTF-8 source of the fixed texts.
+inline constexpr std::string_view kWindowTitle = "Verdalo 1.2";
+inline constexpr std::string_view kConvertCaption = "转换";       // Convert
+inline constexpr std::string_view kStopCaption = "停止";          // Stop
+inline constexpr std::string_view kSummaryConverted = " 转换 ";   // Converted
+inline constexpr std::string_view kSummaryFiles = " 文件 ";       // files
+inline constexpr std::string_view kSummaryFolders = " 目录";      // folders
+inline constexpr std::string_view kPickerTitle = "选择目录";      // Select folder
+// Name and masks of each file type, "|"-separated.
+inline constexpr std::string_view kFilterList =
+    "HTML 文件 (*.htm, *.html, *.shtm, *.shtml)|*.htm;*.html;*.shtm;*.shtml|"
+    "文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*";
+// Put before the error of a run that a file error ended.
+inline constexpr std::string_view kRunFailed = "Run failed: ";
+// The About box's own lines: what the program does, who makes it, where to
+// write and its home page (a language file may replace all but the e-mail).
+inline constexpr std::string_view kAboutLine = "HTML to text, text to HTML";
+inline constexpr std::string_view kAuthorLine = "Verdalo developers";
+inline constexpr std::string_view kContactEmail = "verdalo@example.org";
+inline constexpr std::string_view kHomePage = "https://verdalo.example.org/";
+
+// `utf8` as bytes of the active code page.
+std::string Local(std::string_view utf8);
+
+// Bytes of the active code page as a widget shows them.
+QString Shown(std::string_view bytes);
+
+// A widget's text as bytes of the active code page.
+std::string FromShown(const QString& text);
+
+// A file-system name or path as a widget shows it, and back; the bytes of a
+// name that is not valid UTF-8 survive the round trip only through the
+// widgets that keep them (FolderEdit, FileListBox).
+QString ShownName(std::string_view bytes);
+std::string NameBytes(const QString& name);
+
+// " 转换 " + files + " 文件 " + folders + " 目录" in the active code page:
+// the files count comes first although its word follows it.
+std::string Summary(std::int32_t fileCount, std::int32_t folderCount);
+
+} // namespace texts

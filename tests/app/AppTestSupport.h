@@ -1,0 +1,112 @@
+#pragma once
+// Helpers of the window tests: folders of files, the answers of the two
+// dialogs, a file store that can hold the worker inside a file, and a
+// window started from a given program folder.
+#include "app/Dialogs.h"
+#include "app/Verdalo1.h"
+#include "engine/FileStore.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A fresh folder that is removed with its content at the end of the test.
+class TempFolder {
+public:
+    TempFolder();
+    // The folder's path, no trailing separator.
+    const std::string& Path() const { return path_; }
+    // Path() + "/" + relative.
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    // Writes `bytes` to `relative`, making the folders on the way.
+    void Write(const std::string& relative, const std::string& bytes) const;
+    void MakeFolder(const std::string& relative) const;
+
+private:
+    QTemporaryDir dir_;
+    std::string path_;
+};
+
+bool Exists(const std::string& path);
+std::string ReadAll(const std::string& path);
+
+// Answers the folder dialog with whatever the test set last.
+class ScriptedPicker final : public FolderPicker {
+public:
+    std::string ChooseFolder(QWidget* owner, const QString& title) override;
+    void SetNextAnswer(const std::string& folder) { answer_ = folder; }
+    std::vector<QString> titles; // the title of every question asked
+private:
+    std::string answer_;
+};
+
+// Keeps the errors a window shows.
+class ErrorRecorder final : public ErrorDisplay {
+public:
+    void ShowError(QWidget* owner, const std::string& text) override;
+    std::vector<std::string> shown;
+};
+
+// The disk, except that the first load of a file named `heldName` waits until
+// the test opens the gate, so the worker can be caught inside that file.
+class GatedFiles final : public engine::FileStore {
+public:
+    explicit GatedFiles(std::string heldName);
+    platform::StringList Load(const std::string& path) override;
+    void Save(const platform::StringList& lines, const std::string& path) override;
+
+    bool Entered() const; // the worker waits at the gate (or has passed it)
+    void Open();
+    int Loads() const; // loads begun so far
+
+private:
+    std::string heldName_;
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool entered_ = false;
+    bool open_ = false;
+    int loads_ = 0;
+};
+
+// A window whose executable stands in `programFolder` (so its settings file
+// is programFolder/verdalo.ini), with the test's dialogs, after FormCreate().
+struct TestWindow {
+    explicit TestWindow(const std::string& programFolder, engine::FileStore& files = engine::DiskFiles());
+    TForm1* operator->() const { return form.get(); }
+    ScriptedPicker picker;
+    ErrorRecorder errors;
+    std::unique_ptr<TForm1> form;
+};
+
+// Spins without handling events until `done` holds or ten seconds pass; for
+// waiting on the worker while the GUI thread must stay out of the event loop.
+template <class Done>
+bool WaitWithoutEvents(Done done);
+
+// The test classes, each run by main().
+int RunWindowLookTest(int argc, char** argv);
+int RunSettingsTest(int argc, char** argv);
+int RunFolderChoiceTest(int argc, char** argv);
+int RunBatchRunTest(int argc, char** argv);
+int RunLanguageTest(int argc, char** argv);
+int RunAboutBoxTest(int argc, char** argv);
+
+#include <chrono>
+#include <thread>
+
+template <class Done>
+bool WaitWithoutEvents(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}

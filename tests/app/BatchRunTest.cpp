@@ -1,0 +1,261 @@
+// Batch runs: start, completion, stop, a press while a stopped worker is
+// still finishing, closing during a run, and a run that a file error ends.
+#include "AppTestSupport.h"
+#include "app/Controls.h"
+#include "app/Search.h"
+#include "app/Texts.h"
+#include "platform/CodePage.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+// A source folder of three HTML pages, a picture and, when asked, a
+// subfolder "news" with one more page; and a window pointed at it.
+struct Site {
+    explicit Site(bool withSubfolder = true)
+    {
+        root.Write("a.htm", "<p>one</p>");
+        root.Write("b.htm", "<p>two</p>");
+        root.Write("d.htm", "<p>four</p>");
+        root.Write("pic.gif", "GIF89a");
+        if (withSubfolder)
+            root.Write("news/c.htm", "<p>three</p>");
+    }
+    std::string Root() const { return root.Path() + "/"; }
+    TempFolder program;
+    TempFolder root;
+};
+
+void Choose(TestWindow& w, const std::string& folder)
+{
+    w.picker.SetNextAnswer(folder);
+    w->ButtonSourceFolderClick();
+}
+
+std::string Caption(const TestWindow& w) { return texts::FromShown(w->ButtonConvert->text()); }
+
+} // namespace
+
+class BatchRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runWithSubfolders();
+    void runWithoutSubfolders();
+    void stopDuringRun();
+    void pressWhileStoppedWorkerFinishes();
+    void closingDuringRun_data();
+    void closingDuringRun();
+    void fileErrorEndsTheRunVisibly();
+    void skippedConversionIsShown();
+};
+
+void BatchRunTest::runWithSubfolders()
+{
+    platform::ScopedCodePage gbk(platform::CodePage::Cp936); // the summary's bytes as Windows shows them
+    Site site;
+    TempFolder elsewhere;
+    TestWindow w(site.program.Path());
+    Choose(w, site.root.Path());
+    w.picker.SetNextAnswer(elsewhere.Path());
+    w->ButtonResultFolderClick(); // has no effect on where a run writes
+    QSignalSpy progress(w->ProgressBar1, &QProgressBar::valueChanged);
+
+    w->ButtonConvertClick();
+    QVERIFY(w->Converting);
+    QCOMPARE(Caption(w), texts::Local(texts::kStopCaption));
+    QTRY_VERIFY(!w->WorkerAlive());
+
+    for (const char* output : {"a.txt", "b.txt", "d.txt", "news/c.txt"})
+        QVERIFY2(Exists(site.root / output), output);
+    QVERIFY(!Exists(elsewhere / "a.txt"));
+    // 0, 33, 66 after the three pages of the top folder, 0 after the one below.
+    QList<int> positions;
+    for (const QList<QVariant>& signal : progress)
+        positions << signal.at(0).toInt();
+    QCOMPARE(positions, (QList<int>{33, 66, 0}));
+    // Four files and a folder above, one file below: files first.
+    const QByteArray summary = "\x20\xD7\xAA\xBB\xBB\x20" "5" "\x20\xCE\xC4\xBC\xFE\x20" "1" "\x20\xC4\xBF\xC2\xBC";
+    QCOMPARE(QByteArray::fromStdString(w->StatusText()).toHex(' '), summary.toHex(' '));
+    QVERIFY(!w->Converting);
+    QCOMPARE(Caption(w), std::string("\xD7\xAA\xBB\xBB"));
+    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w->EditSourceFolder->Text(), site.Root());
+    QCOMPARE(w->EditResultFolder->Text(), site.Root());
+    QCOMPARE(w->FileListBoxFiles->Names(), (platform::StringList{"a.htm", "b.htm", "d.htm"}));
+    QVERIFY(w.errors.shown.empty());
+}
+
+void BatchRunTest::runWithoutSubfolders()
+{
+    Site site;
+    TestWindow w(site.program.Path());
+    Choose(w, site.root.Path());
+    w->CheckBoxSubfolders->setChecked(false);
+    w->SetStatus("before");
+    QSignalSpy progress(w->ProgressBar1, &QProgressBar::valueChanged);
+
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+
+    for (const char* output : {"a.txt", "b.txt", "d.txt"})
+        QVERIFY2(Exists(site.root / output), output);
+    QVERIFY(!Exists(site.root / "news/c.txt"));
+    QCOMPARE(w->StatusText(), std::string("before"));
+    QCOMPARE(progress.count(), 0);
+    QCOMPARE(w->Engine.FileCount.load(), 0);
+    QCOMPARE(w->Engine.FolderCount.load(), 0);
+    QVERIFY(!w->Converting);
+    QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
+}
+
+void BatchRunTest::stopDuringRun()
+{
+    Site site(false);
+    GatedFiles files("b.htm");
+    TestWindow w(site.program.Path(), files);
+    Choose(w, site.root.Path());
+    w->ButtonConvertClick();
+    QTRY_VERIFY(files.Entered());
+
+    // The stop makes the window idle at once, inside the press.
+    w->ButtonConvertClick();
+    const std::string summary = texts::Summary(4, 0);
+    QVERIFY(!w->Converting);
+    QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
+    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w->StatusText(), summary);
+    QCOMPARE(w->EditSourceFolder->Text(), site.Root());
+    QVERIFY(!w->ButtonConvert->isEnabled()); // until the worker has ended
+    QVERIFY(w->WorkerAlive());
+
+    // The worker finishes the file under way, converts nothing more, and
+    // what it then asks of the window is not carried out.
+    files.Open();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QVERIFY(w->ButtonConvert->isEnabled());
+    QVERIFY(Exists(site.root / "a.txt"));
+    const std::string b = ReadAll(site.root / "b.txt");
+    QVERIFY(b.size() >= 2 && b.compare(b.size() - 2, 2, "\r\n") == 0);
+    QVERIFY(!Exists(site.root / "d.txt"));
+    QCOMPARE(files.Loads(), 2);
+    QCOMPARE(w->StatusText(), summary);
+    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w->EditSourceFolder->Text(), site.Root());
+}
+
+void BatchRunTest::pressWhileStoppedWorkerFinishes()
+{
+    Site site(false);
+    GatedFiles files("b.htm");
+    TestWindow w(site.program.Path(), files);
+    Choose(w, site.root.Path());
+    w->ButtonConvertClick();
+    QTRY_VERIFY(files.Entered());
+    w->ButtonConvertClick(); // stop
+    const Search* stopped = w->CurrentSearch.get();
+
+    // The press returns at once and starts no second worker: the new run
+    // waits for the stopped one to end.
+    w->ButtonConvertClick();
+    QVERIFY(w->Converting);
+    QCOMPARE(Caption(w), texts::Local(texts::kStopCaption));
+    QCOMPARE(w->CurrentSearch.get(), stopped);
+    QCOMPARE(files.Loads(), 2);
+
+    files.Open();
+    QTRY_VERIFY(!w->Converting && !w->WorkerAlive());
+    QCOMPARE(files.Loads(), 2 + 3); // the held run converted all three
+    QVERIFY(Exists(site.root / "d.txt"));
+    QCOMPARE(w->StatusText(), texts::Summary(4 + 2, 0)); // its scan met a.txt and b.txt too
+    QVERIFY(w->ButtonConvert->isEnabled());
+}
+
+void BatchRunTest::closingDuringRun_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("window closed") << false;
+    QTest::newRow("window destroyed") << true;
+}
+
+void BatchRunTest::closingDuringRun()
+{
+    QFETCH(bool, destroy);
+    Site site(false);
+    GatedFiles files("a.htm");
+    auto w = std::make_unique<TestWindow>(site.program.Path(), files);
+    Choose(*w, site.root.Path());
+    (*w)->ButtonConvertClick();
+    QTRY_VERIFY(files.Entered());
+    // Let the worker go on until it waits for the window, and close the
+    // window before it gets its answer.
+    files.Open();
+    QVERIFY(WaitWithoutEvents([&] { return (*w)->WorkerWaiting(); }));
+    if (destroy) {
+        w.reset();
+    } else {
+        (*w)->close();
+        QVERIFY(!(*w)->WorkerAlive());
+        QVERIFY(!(*w)->Converting);
+        QCOMPARE((*w)->EditSourceFolder->Text(), site.Root());
+    }
+    // The file under way was written whole, in its place; no other was.
+    const std::string a = ReadAll(site.root / "a.txt");
+    QVERIFY(a.size() >= 2 && a.compare(a.size() - 2, 2, "\r\n") == 0);
+    QVERIFY(!Exists(site.root / "b.txt"));
+    QCOMPARE(files.Loads(), 1);
+}
+
+void BatchRunTest::fileErrorEndsTheRunVisibly()
+{
+    Site site(false);
+    TestWindow w(site.program.Path());
+    Choose(w, site.root.Path());
+    std::remove((site.root / "b.htm").c_str()); // vanishes after the list was read
+
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+
+    QVERIFY(!w->Converting);
+    QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
+    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w->StatusText(), texts::Local(texts::kRunFailed) + "Cannot open file " + site.Root() +
+                                  "/b.htm: No such file or directory");
+    QVERIFY(Exists(site.root / "a.txt"));
+    QVERIFY(!Exists(site.root / "d.txt"));
+    QVERIFY(w.errors.shown.empty());
+    // The next press starts a new run.
+    w->ButtonConvertClick();
+    QVERIFY(w->Converting);
+    QTRY_VERIFY(!w->WorkerAlive());
+}
+
+void BatchRunTest::skippedConversionIsShown()
+{
+    // Listed under the text-file type, notes.txt would become its own output.
+    Site site(false);
+    site.root.Write("notes.txt", "keep me\r\n");
+    TestWindow w(site.program.Path());
+    Choose(w, site.root.Path());
+    w->FilterComboBox1->setCurrentIndex(1);
+    w->CheckBoxSubfolders->setChecked(false);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w->StatusText(),
+             engine::DescribeSkip({"notes.txt", site.Root() + "notes.txt", "notes.txt"}));
+    QCOMPARE(ReadAll(site.root / "notes.txt"), std::string("keep me\r\n"));
+}
+
+int RunBatchRunTest(int argc, char** argv)
+{
+    BatchRunTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "BatchRunTest.moc"

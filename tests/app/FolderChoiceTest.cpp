@@ -1,0 +1,196 @@
+// Choosing folders, the file list and its file types, and the line width.
+#include "AppTestSupport.h"
+#include "app/Controls.h"
+#include "app/Texts.h"
+#include "platform/FileMask.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+class FolderChoiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sourceButtonSetsBothFolders_data();
+    void sourceButtonSetsBothFolders();
+    void cancelChangesNothing();
+    void resultButtonSetsOnlyTheResultFolder();
+    void sourceFolderThatDoesNotExistEmptiesTheList();
+    void fileTypeGivesTheListItsMasks_data();
+    void fileTypeGivesTheListItsMasks();
+    void lineWidth_data();
+    void lineWidth();
+    void namesKeepTheirBytes();
+
+private:
+    std::unique_ptr<TempFolder> program_;
+    std::unique_ptr<TempFolder> web_;
+    std::unique_ptr<TestWindow> w_;
+};
+
+void FolderChoiceTest::init()
+{
+    program_ = std::make_unique<TempFolder>();
+    web_ = std::make_unique<TempFolder>();
+    web_->Write("b.htm", "");
+    web_->Write("a.shtml", "");
+    web_->Write("c.txt", "");
+    web_->Write("d.gif", "");
+    web_->MakeFolder("sub.htm");
+    w_ = std::make_unique<TestWindow>(program_->Path());
+}
+
+void FolderChoiceTest::cleanup()
+{
+    w_.reset();
+    web_.reset();
+    program_.reset();
+}
+
+void FolderChoiceTest::sourceButtonSetsBothFolders_data()
+{
+    QTest::addColumn<QString>("relative");
+    // The separator is appended always, also after one.
+    QTest::newRow("folder") << "";
+    QTest::newRow("folder ending in a separator") << "/";
+    QTest::newRow("root") << "<root>";
+}
+
+void FolderChoiceTest::sourceButtonSetsBothFolders()
+{
+    QFETCH(QString, relative);
+    const std::string chosen = relative == "<root>" ? std::string("/") : web_->Path() + relative.toStdString();
+    TestWindow& w = *w_;
+    w.picker.SetNextAnswer(chosen);
+    w->ButtonSourceFolderClick();
+    QCOMPARE(w->EditSourceFolder->Text(), chosen + "/");
+    QCOMPARE(w->EditResultFolder->Text(), chosen + "/");
+    QCOMPARE(w->FileListBoxFiles->Names(), platform::ListMatchingFiles(chosen, platform::kHtmlMask));
+    if (relative != "<root>")
+        QCOMPARE(w->FileListBoxFiles->Names(), (platform::StringList{"a.shtml", "b.htm"}));
+    QCOMPARE(w.picker.titles.back(), QStringLiteral("选择目录"));
+}
+
+void FolderChoiceTest::cancelChangesNothing()
+{
+    TestWindow& w = *w_;
+    w.picker.SetNextAnswer(web_->Path());
+    w->ButtonSourceFolderClick();
+    const platform::StringList listed = w->FileListBoxFiles->Names();
+    w.picker.SetNextAnswer("");
+    w->ButtonSourceFolderClick();
+    w->ButtonResultFolderClick();
+    QCOMPARE(w.picker.titles.size(), std::size_t(3));
+    QCOMPARE(w->EditSourceFolder->Text(), web_->Path() + "/");
+    QCOMPARE(w->EditResultFolder->Text(), web_->Path() + "/");
+    QCOMPARE(w->FileListBoxFiles->Names(), listed);
+}
+
+void FolderChoiceTest::resultButtonSetsOnlyTheResultFolder()
+{
+    TestWindow& w = *w_;
+    const platform::StringList listed = w->FileListBoxFiles->Names();
+    w.picker.SetNextAnswer(web_->Path());
+    w->ButtonResultFolderClick();
+    QCOMPARE(w->EditResultFolder->Text(), web_->Path() + "/");
+    QCOMPARE(w->EditSourceFolder->Text(), program_->Path() + "/");
+    QCOMPARE(w->FileListBoxFiles->Names(), listed);
+}
+
+void FolderChoiceTest::sourceFolderThatDoesNotExistEmptiesTheList()
+{
+    TestWindow& w = *w_;
+    w.picker.SetNextAnswer(web_->Path());
+    w->ButtonSourceFolderClick();
+    w->EditSourceFolder->SetText(web_->Path() + "/gone");
+    QCOMPARE(w->FileListBoxFiles->Count(), 0);
+    QCOMPARE(w->FileListBoxFiles->Folder(), web_->Path() + "/"); // the folder stays
+}
+
+void FolderChoiceTest::fileTypeGivesTheListItsMasks_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("names");
+    // Only plain files are listed, folders never, whatever their name.
+    QTest::newRow("HTML files") << 0 << platform::kHtmlMask << QStringList{"a.shtml", "b.htm"};
+    QTest::newRow("text files") << 1 << platform::kTextMask << QStringList{"c.txt"};
+    QTest::newRow("all files") << 2 << platform::kAllFilesMask << QStringList{"a.shtml", "b.htm", "c.txt", "d.gif"};
+}
+
+void FolderChoiceTest::fileTypeGivesTheListItsMasks()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, mask);
+    QFETCH(QStringList, names);
+    TestWindow& w = *w_;
+    w.picker.SetNextAnswer(web_->Path());
+    w->ButtonSourceFolderClick();
+    w->FilterComboBox1->setCurrentIndex((entry + 1) % 3); // so that choosing `entry` is a change
+    w->FilterComboBox1->setCurrentIndex(entry);
+    QCOMPARE(QString::fromStdString(w->FileListBoxFiles->Mask()), mask);
+    QStringList got;
+    for (const std::string& name : w->FileListBoxFiles->Names())
+        got << QString::fromStdString(name);
+    QCOMPARE(got, names);
+}
+
+void FolderChoiceTest::lineWidth_data()
+{
+    QTest::addColumn<QStringList>("edits"); // the box's texts, one after another
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("errors");
+
+    QTest::newRow("decimal") << QStringList{"60"} << 60 << QStringList{};
+    QTest::newRow("zero is taken") << QStringList{"0"} << 0 << QStringList{};
+    QTest::newRow("hexadecimal") << QStringList{"$FF"} << 255 << QStringList{};
+    QTest::newRow("negative") << QStringList{"-9"} << -9 << QStringList{};
+    // A text that is no whole number is shown as an error; the width stays.
+    QTest::newRow("not a number") << QStringList{"7a"} << 75
+                                  << QStringList{"'7a' is not a valid whole number"};
+    QTest::newRow("typed") << QStringList{"7", "7a"} << 7 << QStringList{"'7a' is not a valid whole number"};
+    // An empty box changes nothing.
+    QTest::newRow("deleted from the end") << QStringList{"7", ""} << 7 << QStringList{};
+}
+
+void FolderChoiceTest::lineWidth()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(int, width);
+    QFETCH(QStringList, errors);
+    TestWindow& w = *w_;
+    for (const QString& text : edits)
+        w->EditCharPerLine->setText(text);
+    QCOMPARE(w->Engine.CharsPerLine.load(), width);
+    QCOMPARE(w->EditCharPerLine->text(), edits.back()); // the text stays in the box
+    QStringList shown;
+    for (const std::string& error : w.errors.shown)
+        shown << QString::fromStdString(error);
+    QCOMPARE(shown, errors);
+}
+
+void FolderChoiceTest::namesKeepTheirBytes()
+{
+    // Names that are not UTF-8 reach the file system exactly as they came.
+    const std::string folder = web_->Path() + "/d\xFFr";
+    web_->Write("d\xFFr/caf\xE9.htm", "<p>caf\xE9</p>");
+    TestWindow& w = *w_;
+    w.picker.SetNextAnswer(folder);
+    w->ButtonSourceFolderClick();
+    QCOMPARE(w->EditSourceFolder->Text(), folder + "/");
+    QCOMPARE(w->FileListBoxFiles->Names(), platform::StringList{"caf\xE9.htm"});
+    w->CheckBoxSubfolders->setChecked(false);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QVERIFY(Exists(folder + "/caf\xE9.txt"));
+}
+
+int RunFolderChoiceTest(int argc, char** argv)
+{
+    FolderChoiceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FolderChoiceTest.moc"

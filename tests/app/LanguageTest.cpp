@@ -1,0 +1,430 @@
+// Interface languages: what a language file sets, the check marks, the
+// filter list, the files that come with the program, and a change of
+// language during a run.
+#include "AppTestSupport.h"
+#include "app/About.h"
+#include "app/Controls.h"
+#include "app/Texts.h"
+#include "platform/Encoding.h"
+#include "platform/ProfileFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+// A text a language file sets: its key and how the window shows it.
+struct Target {
+    const char* key;
+    std::function<QString()> shown;
+};
+
+// Every text a language file sets, in the order of its keys.
+std::vector<Target> Targets(const TForm1& w)
+{
+    return {
+        {"MFile->Caption", [&] { return w.MFile->title(); }},
+        {"MExit->Caption", [&] { return w.MExit->text(); }},
+        {"MSettings->Caption", [&] { return w.MSettings->title(); }},
+        {"MLanguage->Caption", [&] { return w.MLanguage->title(); }},
+        {"MLangEnglish->Caption", [&] { return w.MLangEnglish->text(); }},
+        {"MLangRussian->Caption", [&] { return w.MLangRussian->text(); }},
+        {"MHelp->Caption", [&] { return w.MHelp->title(); }},
+        {"MAbout->Caption", [&] { return w.MAbout->text(); }},
+        {"GroupBoxFolders->Caption", [&] { return w.GroupBoxFolders->title(); }},
+        {"LabelSourceFolder->Caption", [&] { return w.LabelSourceFolder->text(); }},
+        {"LabelResultFolder->Caption", [&] { return w.LabelResultFolder->text(); }},
+        {"ButtonSourceFolder->Caption", [&] { return w.ButtonSourceFolder->text(); }},
+        {"ButtonResultFolder->Caption", [&] { return w.ButtonResultFolder->text(); }},
+        {"GroupBoxSourceFiles->Caption", [&] { return w.GroupBoxSourceFiles->title(); }},
+        {"LabelCharPerLine->Caption", [&] { return w.LabelCharPerLine->text(); }},
+        {"FilterComboBox1->Filter", [&] { return texts::Shown(w.FilterComboBox1->Filter()); }},
+        {"RadioGroupConvertOptions->Caption", [&] { return w.RadioGroupConvertOptions->title(); }},
+        {"RadioGroupConvertOptions->Items->Strings[0]", [&] { return w.RadioGroupConvertOptions->Item(0); }},
+        {"RadioGroupConvertOptions->Items->Strings[1]", [&] { return w.RadioGroupConvertOptions->Item(1); }},
+        {"CheckBoxSubfolders->Caption", [&] { return w.CheckBoxSubfolders->text(); }},
+        {"ButtonConvert->Caption", [&] { return w.ButtonConvert->text(); }},
+        {"AboutBox->Caption", [] { return AboutBox->windowTitle(); }},
+        {"AboutBox->LabelAbout->Caption", [] { return AboutBox->LabelAbout->text(); }},
+        {"AboutBox->LabelAuthor->Caption", [] { return AboutBox->LabelAuthor->text(); }},
+        {"AboutBox->LabelSite->Caption", [] { return AboutBox->LabelSite->text(); }},
+    };
+}
+
+// Every text a language file sets, by key.
+std::map<std::string, QString> Shown(const TForm1& w)
+{
+    std::map<std::string, QString> shown;
+    for (const Target& t : Targets(w))
+        shown[t.key] = t.shown();
+    return shown;
+}
+
+// The texts the language file cannot change.
+QStringList FixedTexts(const TForm1& w)
+{
+    return {w.windowTitle(), AboutBox->LabelTitle->text(), AboutBox->LabelEmail->text(),
+            AboutBox->OKButton->text()};
+}
+
+// Writes language/<name>.ini in `program` with `lines` after "[Interface]".
+void WriteLanguage(const TempFolder& program, const std::string& name, const std::string& lines)
+{
+    program.Write("language/" + name + ".ini", "[Interface]\r\n" + lines);
+}
+
+QStringList ListedNames(const TForm1& w)
+{
+    QStringList names;
+    for (const std::string& name : w.FileListBoxFiles->Names())
+        names << QString::fromStdString(name);
+    return names;
+}
+
+// The masks of a filter list: every second piece between "|".
+std::vector<std::string> MasksOf(const std::string& filter)
+{
+    std::vector<std::string> masks;
+    std::size_t start = 0;
+    for (int piece = 0;; ++piece) {
+        const std::size_t bar = filter.find('|', start);
+        if (piece % 2 == 1)
+            masks.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos)
+            return masks;
+        start = bar + 1;
+    }
+}
+
+std::string AsciiUpper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+} // namespace
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fullFileSetsEveryText();
+    void missingFileMovesTheMarkOnly();
+    void someKeysOnly_data();
+    void someKeysOnly();
+    void nameMarksItsItemExactly_data();
+    void nameMarksItsItemExactly();
+    void directionKeepsItsSelection();
+    void labelsWidenToTheirText();
+    void filterList_data();
+    void filterList();
+    void aboutItemReloadsThenShowsTheBox();
+    void changeDuringRunKeepsTheRunsNames();
+    void shippedFilesAreComplete_data();
+    void shippedFilesAreComplete();
+};
+
+void LanguageTest::fullFileSetsEveryText()
+{
+    TempFolder program;
+    TestWindow w(program.Path());
+    const std::map<std::string, QString> before = Shown(*w.form);
+    const QStringList fixed = FixedTexts(*w.form);
+
+    // Key n gets "Text n"; the quoted one keeps its blanks, the filter list is
+    // one of its own kind.
+    std::string lines;
+    std::map<std::string, QString> want;
+    int n = 0;
+    for (const Target& t : Targets(*w.form)) {
+        std::string value = "Text " + std::to_string(++n);
+        if (std::string(t.key) == "FilterComboBox1->Filter")
+            value = "Pages (*.page)|*.page|Notes (*.note)|*.note;*.nt";
+        want[t.key] = QString::fromStdString(value);
+        if (std::string(t.key) == "GroupBoxFolders->Caption") {
+            want[t.key] = " Ordner: ";
+            value = "\" Ordner: \"";
+        }
+        lines += std::string(t.key) + "=" + value + "\r\n";
+    }
+    WriteLanguage(program, "Deutsch", lines);
+    w->LoadLanguage("Deutsch");
+
+    for (const Target& t : Targets(*w.form)) {
+        QCOMPARE(t.shown(), want[t.key]);
+        QVERIFY2(t.shown() != before.at(t.key), t.key);
+    }
+    QCOMPARE(FixedTexts(*w.form), fixed);
+    QCOMPARE(w->FilterComboBox1->itemText(0), QString("Pages (*.page)"));
+    QCOMPARE(w->FilterComboBox1->itemText(1), QString("Notes (*.note)"));
+    QCOMPARE(w->FileListBoxFiles->Mask(), std::string("*.page"));
+}
+
+void LanguageTest::missingFileMovesTheMarkOnly()
+{
+    TempFolder program;
+    WriteLanguage(program, "English", "MFile->Caption=File\r\nAboutBox->LabelAbout->Caption=Converts\r\n");
+    TestWindow w(program.Path());
+    QCOMPARE(w->MFile->title(), QString("File"));
+    const std::map<std::string, QString> before = Shown(*w.form);
+
+    w->MLangRussianClick(); // there is no Russian.ini
+
+    QCOMPARE(w->LanguageName, std::string("Russian"));
+    QVERIFY(w->MLangRussian->isChecked());
+    QVERIFY(!w->MLangEnglish->isChecked());
+    QVERIFY(Shown(*w.form) == before);
+}
+
+void LanguageTest::someKeysOnly_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("changed"); // key, text, key, text, ...
+
+    // Only the keys present change their targets.
+    QTest::newRow("two keys") << "MFile->Caption=Datei\r\nButtonConvert->Caption=Umwandeln\r\n"
+                              << QStringList{"MFile->Caption", "Datei", "ButtonConvert->Caption", "Umwandeln"};
+    // A key present with nothing after "=" empties its text.
+    QTest::newRow("empty value") << "LabelSourceFolder->Caption=\r\n"
+                                 << QStringList{"LabelSourceFolder->Caption", ""};
+    // Quotes keep blanks at either end; blanks around an unquoted value go.
+    QTest::newRow("quotes and blanks")
+        << "GroupBoxSourceFiles->Caption=\"Dateien: \"\r\nMExit->Caption='  Ende'\r\nMHelp->Caption=  Hilfe  \r\n"
+        << QStringList{"GroupBoxSourceFiles->Caption", "Dateien: ", "MExit->Caption", "  Ende",
+                       "MHelp->Caption", "Hilfe"};
+    // Section and key names match in any case; other sections are not read.
+    QTest::newRow("letter case, other sections")
+        << "mabout->CAPTION=Info...\r\n[Options]\r\nMSettings->Caption=Nein\r\n"
+        << QStringList{"MAbout->Caption", "Info..."};
+    // Texts are bytes of the active code page (UTF-8 here).
+    QTest::newRow("national letters") << "CheckBoxSubfolders->Caption=С подпапками\r\n"
+                                      << QStringList{"CheckBoxSubfolders->Caption", "С подпапками"};
+}
+
+void LanguageTest::someKeysOnly()
+{
+    QFETCH(QString, lines);
+    QFETCH(QStringList, changed);
+    TempFolder program;
+    TestWindow w(program.Path());
+    std::map<std::string, QString> want = Shown(*w.form);
+    for (int i = 0; i < changed.size(); i += 2)
+        want[changed[i].toStdString()] = changed[i + 1];
+    WriteLanguage(program, "Deutsch", lines.toStdString());
+
+    w->LoadLanguage("Deutsch");
+
+    for (const auto& [key, text] : Shown(*w.form))
+        QVERIFY2(text == want[key], qPrintable(QString::fromStdString(key) + ": " + text));
+}
+
+void LanguageTest::nameMarksItsItemExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("russian");
+
+    // The settings file's name marks the item of that exact name; any other
+    // name marks none. The file the name points to is read in every case.
+    QTest::newRow("English") << "English" << true << false;
+    QTest::newRow("Russian") << "Russian" << false << true;
+    QTest::newRow("english") << "english" << false << false;
+    QTest::newRow("RUSSIAN") << "RUSSIAN" << false << false;
+    QTest::newRow("Deutsch") << "Deutsch" << false << false;
+}
+
+void LanguageTest::nameMarksItsItemExactly()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, english);
+    QFETCH(bool, russian);
+    TempFolder program;
+    program.Write("verdalo.ini", "[Options]\r\nLanguage=" + name.toStdString() + "\r\n");
+    WriteLanguage(program, name.toStdString(), "MFile->Caption=" + name.toStdString() + " file\r\n");
+
+    TestWindow w(program.Path());
+
+    QCOMPARE(w->LanguageName, name.toStdString());
+    QCOMPARE(w->MLangEnglish->isChecked(), english);
+    QCOMPARE(w->MLangRussian->isChecked(), russian);
+    QCOMPARE(w->MFile->title(), name + " file");
+}
+
+void LanguageTest::directionKeepsItsSelection()
+{
+    TempFolder program;
+    TestWindow w(program.Path());
+    w->RadioGroupConvertOptions->SetItemIndex(1);
+    WriteLanguage(program, "Deutsch",
+                  "RadioGroupConvertOptions->Items->Strings[0]=HTML -> Text (de)\r\n"
+                  "RadioGroupConvertOptions->Items->Strings[1]=Text -> HTML (de)\r\n");
+
+    w->LoadLanguage("Deutsch");
+
+    QCOMPARE(w->RadioGroupConvertOptions->ItemCount(), 2);
+    QCOMPARE(w->RadioGroupConvertOptions->ItemIndex(), 1);
+    QCOMPARE(w->RadioGroupConvertOptions->Item(1), QString("Text -> HTML (de)"));
+}
+
+void LanguageTest::labelsWidenToTheirText()
+{
+    // A label is as wide as its text, and never narrower than defined.
+    TempFolder program;
+    TestWindow w(program.Path());
+    WriteLanguage(program, "Deutsch",
+                  "LabelCharPerLine->Caption=Zeichen je Zeile, höchstens:\r\nLabelSourceFolder->Caption=Q:\r\n");
+
+    w->LoadLanguage("Deutsch");
+
+    QCOMPARE(w->LabelCharPerLine->geometry().topLeft(), QPoint(216, 92));
+    QCOMPARE(w->LabelCharPerLine->width(), w->LabelCharPerLine->sizeHint().width());
+    QVERIFY(w->LabelCharPerLine->width() > 97);
+    QCOMPARE(w->LabelSourceFolder->geometry(), QRect(8, 20, 37, 13));
+}
+
+void LanguageTest::filterList_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("wantEntries");
+    QTest::addColumn<int>("wantIndex");
+    QTest::addColumn<QStringList>("wantNames");
+
+    // A different list rebuilds the box, selects its first entry and gives
+    // the file list that entry's masks.
+    QTest::newRow("different") << "Everything|*.*|Pages|*.htm" << 2 << 0 << QStringList{"a.htm", "b.txt", "c.dat"};
+    // The same list, also in other letter case, leaves the user's choice.
+    QTest::newRow("same") << QString::fromStdString(platform::ToUtf8(texts::Local(texts::kFilterList))) << 3 << 1
+                          << QStringList{"b.txt"};
+    QTest::newRow("same but for case")
+        << QString::fromStdString(platform::ToUtf8(AsciiUpper(texts::Local(texts::kFilterList)))) << 3 << 1
+        << QStringList{"b.txt"};
+}
+
+void LanguageTest::filterList()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, wantEntries);
+    QFETCH(int, wantIndex);
+    QFETCH(QStringList, wantNames);
+    TempFolder program;
+    for (const char* name : {"a.htm", "b.txt", "c.dat"})
+        program.Write(name, "x");
+    TestWindow w(program.Path());
+    w->FilterComboBox1->setCurrentIndex(1); // the user picks the text files
+    QCOMPARE(ListedNames(*w.form), QStringList{"b.txt"});
+    WriteLanguage(program, "Deutsch", "FilterComboBox1->Filter=" + texts::FromShown(filter) + "\r\n");
+
+    w->LoadLanguage("Deutsch");
+
+    QCOMPARE(w->FilterComboBox1->count(), wantEntries);
+    QCOMPARE(w->FilterComboBox1->currentIndex(), wantIndex);
+    QCOMPARE(ListedNames(*w.form), wantNames);
+}
+
+void LanguageTest::aboutItemReloadsThenShowsTheBox()
+{
+    TempFolder program;
+    WriteLanguage(program, "English", "MHelp->Caption=Help\r\nAboutBox->LabelAuthor->Caption=Someone\r\n");
+    TestWindow w(program.Path());
+    // The file is edited while the program runs.
+    WriteLanguage(program, "English", "MHelp->Caption=Help!\r\nAboutBox->LabelAuthor->Caption=Someone else\r\n");
+
+    bool wasModal = false;
+    QString authorShown;
+    QString helpShown;
+    QTimer::singleShot(0, [&] {
+        wasModal = QApplication::activeModalWidget() == AboutBox;
+        authorShown = AboutBox->LabelAuthor->text();
+        helpShown = w->MHelp->title();
+        QTest::keyClick(AboutBox, Qt::Key_Return);
+    });
+    w->MAbout->trigger(); // returns when the box is closed
+
+    QVERIFY(wasModal);
+    QCOMPARE(authorShown, QString("Someone else"));
+    QCOMPARE(helpShown, QString("Help!"));
+    QVERIFY(!AboutBox->isVisible());
+}
+
+void LanguageTest::changeDuringRunKeepsTheRunsNames()
+{
+    // The worker is held inside a.htm while the language changes the file
+    // type to text files; the run still converts b.htm, which the list no
+    // longer shows, and the list shows the text files at once.
+    TempFolder program;
+    TempFolder site;
+    site.Write("a.htm", "<p>one</p>");
+    site.Write("b.htm", "<p>two</p>");
+    site.Write("c.txt", "three");
+    WriteLanguage(program, "Notes", "FilterComboBox1->Filter=Notes|*.txt\r\n");
+    GatedFiles files("a.htm");
+    TestWindow w(program.Path(), files);
+    w.picker.SetNextAnswer(site.Path());
+    w->ButtonSourceFolderClick();
+    w->CheckBoxSubfolders->setChecked(false);
+
+    w->ButtonConvertClick();
+    QTRY_VERIFY(files.Entered());
+    w->LoadLanguage("Notes");
+    QCOMPARE(ListedNames(*w.form), QStringList{"c.txt"});
+    files.Open();
+    QTRY_VERIFY(!w->WorkerAlive());
+
+    QVERIFY(!w->Converting);
+    QCOMPARE(ReadAll(site / "c.txt"), std::string("three"));
+    QVERIFY(Exists(site / "a.txt"));
+    QVERIFY(Exists(site / "b.txt"));
+    QCOMPARE(ListedNames(*w.form), (QStringList{"a.txt", "b.txt", "c.txt"}));
+}
+
+void LanguageTest::shippedFilesAreComplete_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English") << "English" << "File";
+    QTest::newRow("Russian") << "Russian" << "Файл";
+}
+
+void LanguageTest::shippedFilesAreComplete()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    const std::string path = std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini";
+    TempFolder program;
+    TestWindow w(program.Path());
+
+    // Every key is there with a text; the file types have the masks of the
+    // program's own list.
+    const std::string missing = "\x01 missing";
+    for (const Target& t : Targets(*w.form)) {
+        const std::string text = platform::ReadProfileString(path, "Interface", t.key, missing);
+        QVERIFY2(text != missing && !text.empty(), t.key);
+    }
+    QVERIFY(MasksOf(platform::ReadProfileString(path, "Interface", "FilterComboBox1->Filter", "")) ==
+            MasksOf(texts::Local(texts::kFilterList)));
+
+    // Beside the program, the file is what the window shows.
+    program.Write("language/" + name.toStdString() + ".ini", ReadAll(path));
+    w->LoadLanguage(name.toStdString());
+    QCOMPARE(w->MFile->title(), file);
+    QCOMPARE(w->GroupBoxFolders->title().front(), QChar(' ')); // quoted, as its blanks need
+}
+
+int RunLanguageTest(int argc, char** argv)
+{
+    LanguageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "LanguageTest.moc"

@@ -1,0 +1,238 @@
+// Start-up, the settings file read at start-up and written at the end, and
+// where that file stands.
+#include "AppTestSupport.h"
+#include "app/Controls.h"
+#include "app/SettingsLocation.h"
+#include "platform/FileMask.h"
+#include "platform/ProfileFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+std::string Setting(const std::string& file, const char* section, const char* key)
+{
+    return platform::ReadProfileString(file, section, key, "<missing>");
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartUsesDefaultsAndWritesAllKeys();
+    void readsTheSettingsFile_data();
+    void readsTheSettingsFile();
+    void savedFoldersAreReplacedAtStartUp_data();
+    void savedFoldersAreReplacedAtStartUp();
+    void chosenFoldersAreWrittenAtTheEnd();
+    void exitItemAndCloseBoxEndTheSameWay_data();
+    void exitItemAndCloseBoxEndTheSameWay();
+    void failingWriteAtTheEndIsShown();
+    void settingsFileLocation_data();
+    void settingsFileLocation();
+};
+
+void SettingsTest::firstStartUsesDefaultsAndWritesAllKeys()
+{
+    TempFolder program;
+    program.Write("index.htm", "");
+    program.Write("b.HTML", "");
+    program.Write("notes.txt", "");
+    program.MakeFolder("pages.htm");
+    const std::string programFolder = program.Path() + "/";
+    const std::string file = program / "verdalo.ini";
+    {
+        TestWindow w(program.Path());
+        QCOMPARE(w->SettingsPath(), file);
+        QCOMPARE(w->ProgramFolder, programFolder);
+        QCOMPARE(w->LanguageName, std::string("English"));
+        QVERIFY(w->MLangEnglish->isChecked());
+        QCOMPARE(w->Engine.CharsPerLine.load(), 75);
+        QCOMPARE(w->EditCharPerLine->text(), QString("75"));
+        QCOMPARE(w->EditSourceFolder->Text(), programFolder);
+        QCOMPARE(w->EditResultFolder->Text(), programFolder);
+        QCOMPARE(w->FileListBoxFiles->Names(), (platform::StringList{"b.HTML", "index.htm"}));
+        QCOMPARE(QApplication::applicationDisplayName(), QString("Verdalo 1.2"));
+        QVERIFY(w.errors.shown.empty());
+        QVERIFY(!Exists(file)); // nothing is written before the end
+    }
+    QCOMPARE(Setting(file, "Options", "Language"), std::string("English"));
+    QCOMPARE(Setting(file, "Configuration", "Source Folder"), programFolder);
+    QCOMPARE(Setting(file, "Configuration", "Result Folder"), programFolder);
+    QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("75"));
+}
+
+void SettingsTest::readsTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("russianMarked");
+
+    // "Chars Per Line" is a whole number, decimal or hexadecimal; anything
+    // else gives 75, and no range is checked.
+    QTest::newRow("0x50") << QByteArray("[Options]\r\nChars Per Line=0x50\r\n") << "English" << 80 << false;
+    QTest::newRow("$50") << QByteArray("[Options]\r\nChars Per Line=$50\r\n") << "English" << 80 << false;
+    QTest::newRow("blanks around") << QByteArray("[Options]\r\nChars Per Line= 60 \r\n") << "English" << 60 << false;
+    QTest::newRow("a word") << QByteArray("[Options]\r\nChars Per Line=wide\r\n") << "English" << 75 << false;
+    QTest::newRow("negative") << QByteArray("[Options]\r\nChars Per Line=-5\r\n") << "English" << -5 << false;
+    QTest::newRow("wider than the box") << QByteArray("[Options]\r\nChars Per Line=1000\r\n") << "English" << 1000
+                                        << false;
+    QTest::newRow("empty") << QByteArray("[Options]\r\nChars Per Line=\r\n") << "English" << 75 << false;
+    // Sections and keys are found whatever their letter case.
+    QTest::newRow("other letter case")
+        << QByteArray("[OPTIONS]\nlanguage=Russian\nCHARS PER LINE=0X1f\n") << "Russian" << 31 << true;
+}
+
+void SettingsTest::readsTheSettingsFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    QFETCH(bool, russianMarked);
+    TempFolder program;
+    program.Write("verdalo.ini", content.toStdString());
+    TestWindow w(program.Path());
+    QCOMPARE(QString::fromStdString(w->LanguageName), language);
+    QCOMPARE(w->Engine.CharsPerLine.load(), width);
+    QCOMPARE(w->EditCharPerLine->text(), QString::number(width));
+    QCOMPARE(w->MLangRussian->isChecked(), russianMarked);
+    QVERIFY(w.errors.shown.empty());
+}
+
+void SettingsTest::savedFoldersAreReplacedAtStartUp_data()
+{
+    QTest::addColumn<bool>("sourceExists");
+    QTest::newRow("other folders") << true;
+    QTest::newRow("source folder deleted") << false;
+}
+
+void SettingsTest::savedFoldersAreReplacedAtStartUp()
+{
+    QFETCH(bool, sourceExists);
+    TempFolder program, other;
+    program.Write("mine.htm", "");
+    other.Write("theirs.htm", "");
+    const std::string source = sourceExists ? other.Path() + "/" : other / "gone/";
+    program.Write("verdalo.ini", "[Configuration]\nSource Folder=" + source + "\nResult Folder=" + other / "out/\n");
+    TestWindow w(program.Path());
+    QCOMPARE(w->EditSourceFolder->Text(), program.Path() + "/");
+    QCOMPARE(w->EditResultFolder->Text(), program.Path() + "/");
+    QCOMPARE(w->FileListBoxFiles->Names(), platform::StringList{"mine.htm"});
+    QVERIFY(w.errors.shown.empty());
+}
+
+void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
+{
+    TempFolder program, source, result;
+    const std::string file = program / "verdalo.ini";
+    {
+        TestWindow w(program.Path());
+        w.picker.SetNextAnswer(source.Path());
+        w->ButtonSourceFolderClick();
+        w.picker.SetNextAnswer(result.Path());
+        w->ButtonResultFolderClick();
+        w->EditCharPerLine->setText("60");
+        w->MLangRussianClick();
+    }
+    QCOMPARE(Setting(file, "Configuration", "Source Folder"), source.Path() + "/");
+    QCOMPARE(Setting(file, "Configuration", "Result Folder"), result.Path() + "/");
+    QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("60"));
+    QCOMPARE(Setting(file, "Options", "Language"), std::string("Russian"));
+
+    // The next start keeps the width and the language but shows its own folder.
+    TestWindow next(program.Path());
+    QCOMPARE(next->EditSourceFolder->Text(), program.Path() + "/");
+    QCOMPARE(next->EditResultFolder->Text(), program.Path() + "/");
+    QCOMPARE(next->Engine.CharsPerLine.load(), 60);
+    QCOMPARE(next->LanguageName, std::string("Russian"));
+}
+
+void SettingsTest::exitItemAndCloseBoxEndTheSameWay_data()
+{
+    QTest::addColumn<bool>("exitItem");
+    QTest::newRow("Exit item") << true;
+    QTest::newRow("close box") << false;
+}
+
+void SettingsTest::exitItemAndCloseBoxEndTheSameWay()
+{
+    QFETCH(bool, exitItem);
+    TempFolder program;
+    const std::string file = program / "verdalo.ini";
+    auto w = std::make_unique<TestWindow>(program.Path());
+    (*w)->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w->form.get()));
+    if (exitItem)
+        (*w)->MExit->trigger();
+    else
+        (*w)->close();
+    QVERIFY(!(*w)->isVisible());
+    w.reset();
+    QCOMPARE(Setting(file, "Options", "Language"), std::string("English"));
+    QCOMPARE(Setting(file, "Configuration", "Source Folder"), program.Path() + "/");
+}
+
+void SettingsTest::failingWriteAtTheEndIsShown()
+{
+    TempFolder program;
+    program.Write("blocker", "a file where a folder should be");
+    const std::string file = program / "blocker/verdalo.ini";
+    ErrorRecorder errors;
+    {
+        TForm1 form;
+        form.SetExecutablePath(program / "verdalo");
+        form.SetSettingsPath(file);
+        form.SetErrorDisplay(&errors);
+        form.FormCreate();
+        QCOMPARE(form.Engine.CharsPerLine.load(), 75); // unreadable: the defaults
+    } // the window goes all the same
+    QCOMPARE(errors.shown.size(), std::size_t(1));
+    QVERIFY2(errors.shown[0].find(file) != std::string::npos, errors.shown[0].c_str());
+}
+
+void SettingsTest::settingsFileLocation_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("want");
+
+    // Beside the executable when its folder can be written.
+    QTest::newRow("writable folder") << QDir::tempPath() + "/verdalo" << "/cfg" << "/home/u"
+                                     << QDir::tempPath() + "/verdalo.ini";
+    // Otherwise in the user's configuration folder (a folder that does not
+    // exist stands for one that cannot be written: root may write anywhere).
+    QTest::newRow("XDG_CONFIG_HOME") << "/no/such/bin/verdalo" << "/cfg" << "/home/u" << "/cfg/verdalo/verdalo.ini";
+    QTest::newRow("XDG_CONFIG_HOME ending in /") << "/no/such/bin/verdalo" << "/cfg/" << "/home/u"
+                                                 << "/cfg/verdalo/verdalo.ini";
+    QTest::newRow("relative XDG_CONFIG_HOME") << "/no/such/bin/verdalo" << "cfg" << "/home/u"
+                                              << "/home/u/.config/verdalo/verdalo.ini";
+    QTest::newRow("HOME only") << "/no/such/bin/verdalo" << "" << "/home/u" << "/home/u/.config/verdalo/verdalo.ini";
+    QTest::newRow("nowhere") << "/no/such/bin/verdalo" << "" << "" << "";
+    QTest::newRow("executable unknown") << "" << "/cfg" << "" << "/cfg/verdalo/verdalo.ini";
+}
+
+void SettingsTest::settingsFileLocation()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, configHome);
+    QFETCH(QString, home);
+    QFETCH(QString, want);
+    QCOMPARE(QString::fromStdString(
+                 SettingsPathFor(executable.toStdString(), configHome.toStdString(), home.toStdString())),
+             want);
+}
+
+int RunSettingsTest(int argc, char** argv)
+{
+    SettingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SettingsTest.moc"

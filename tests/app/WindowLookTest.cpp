@@ -1,0 +1,287 @@
+// The main window as built: controls, texts in code page 936, menu, tab
+// order, frame, font; and a screenshot for review.
+#include "AppTestSupport.h"
+#include "app/Controls.h"
+#include "app/Texts.h"
+#include "platform/CodePage.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// "D7 AA 41" -> the three bytes.
+std::string Bytes(const char* hex)
+{
+    std::string out;
+    for (const char* p = hex; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return out;
+}
+
+} // namespace
+
+class WindowLookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fixedTextsAreCodePage936Bytes();
+    void captionsAreCodePage936Bytes();
+    void controlsStandWhereDefined();
+    void controlsStartAsDefined();
+    void menuHasItsItemsAndMarks();
+    void tabOrderFollowsTheDefinition();
+    void frameIsFixedAndCentred();
+    void fontFallsBackToAnInstalledChineseFont();
+    void screenshot();
+};
+
+void WindowLookTest::fixedTextsAreCodePage936Bytes()
+{
+    platform::ScopedCodePage gbk(platform::CodePage::Cp936);
+    const struct {
+        std::string got;
+        std::string want;
+    } cases[] = {
+        {texts::Local(texts::kConvertCaption), Bytes("D7 AA BB BB")},
+        {texts::Local(texts::kStopCaption), Bytes("CD A3 D6 B9")},
+        {texts::Local(texts::kPickerTitle), Bytes("D1 A1 D4 F1 C4 BF C2 BC")},
+        // The summary: files count first, then folders, each in decimal.
+        {texts::Summary(12, 3), Bytes("20 D7 AA BB BB 20") + "12" + Bytes("20 CE C4 BC FE 20") + "3" +
+                                    Bytes("20 C4 BF C2 BC")},
+        {texts::Summary(-1, 0), Bytes("20 D7 AA BB BB 20") + "-1" + Bytes("20 CE C4 BC FE 20") + "0" +
+                                    Bytes("20 C4 BF C2 BC")},
+        {texts::Local(texts::kFilterList),
+         "HTML " + Bytes("CE C4 BC FE") + " (*.htm, *.html, *.shtm, *.shtml)|*.htm;*.html;*.shtm;*.shtml|" +
+             Bytes("CE C4 B1 BE CE C4 BC FE") + " (*.txt)|*.txt|" + Bytes("CB F9 D3 D0 CE C4 BC FE") +
+             " (*.*)|*.*"},
+    };
+    for (const auto& c : cases)
+        QCOMPARE(QByteArray::fromStdString(c.got).toHex(' '), QByteArray::fromStdString(c.want).toHex(' '));
+}
+
+void WindowLookTest::captionsAreCodePage936Bytes()
+{
+    TempFolder program;
+    TestWindow w(program.Path());
+    platform::ScopedCodePage gbk(platform::CodePage::Cp936);
+    const struct {
+        const char* control;
+        QString shown;
+        std::string want;
+    } cases[] = {
+        {"window", w->windowTitle(), "Verdalo 1.2"},
+        {"GroupBoxFolders", w->GroupBoxFolders->title(), Bytes("20 CE C4 BC FE BC D0 3A 20")},
+        {"LabelSourceFolder", w->LabelSourceFolder->text(), Bytes("C0 B4 D4 B4 3A")},
+        {"ButtonSourceFolder", w->ButtonSourceFolder->text(), Bytes("B4 F2 BF AA")},
+        {"LabelResultFolder", w->LabelResultFolder->text(), Bytes("C4 BF B1 EA 3A")},
+        {"ButtonResultFolder", w->ButtonResultFolder->text(), Bytes("B4 F2 BF AA")},
+        {"GroupBoxSourceFiles", w->GroupBoxSourceFiles->title(), Bytes("D2 AA D7 AA BB BB B5 C4 CE C4 BC FE 3A 20")},
+        {"FilterComboBox1[0]", w->FilterComboBox1->itemText(0),
+         "HTML " + Bytes("CE C4 BC FE") + " (*.htm, *.html, *.shtm, *.shtml)"},
+        {"FilterComboBox1[1]", w->FilterComboBox1->itemText(1), Bytes("CE C4 B1 BE CE C4 BC FE") + " (*.txt)"},
+        {"FilterComboBox1[2]", w->FilterComboBox1->itemText(2), Bytes("CB F9 D3 D0 CE C4 BC FE") + " (*.*)"},
+        {"LabelCharPerLine", w->LabelCharPerLine->text(), Bytes("C3 BF D0 D0 D7 D6 B7 FB 3A")},
+        {"RadioGroupConvertOptions", w->RadioGroupConvertOptions->title(), Bytes("20 D7 AA BB BB C0 E0 D0 CD 20")},
+        {"RadioGroupConvertOptions[0]", w->RadioGroupConvertOptions->Item(0), "HTML -> Text"},
+        {"RadioGroupConvertOptions[1]", w->RadioGroupConvertOptions->Item(1), "Text -> HTML"},
+        {"CheckBoxSubfolders", w->CheckBoxSubfolders->text(), Bytes("C9 A8 C3 E8 D7 D3 CE C4 BC FE BC D0")},
+        {"ButtonConvert", w->ButtonConvert->text(), Bytes("D7 AA BB BB")},
+        {"MFile", w->MFile->title(), Bytes("CE C4 BC FE")},
+        {"MExit", w->MExit->text(), Bytes("CD CB B3 F6")},
+        {"MSettings", w->MSettings->title(), Bytes("C9 E8 D6 C3")},
+        {"MLanguage", w->MLanguage->title(), Bytes("D3 EF D1 D4")},
+        {"MLangEnglish", w->MLangEnglish->text(), Bytes("D3 A2 CE C4")},
+        {"MLangRussian", w->MLangRussian->text(), Bytes("D6 D0 CE C4")},
+        {"MHelp", w->MHelp->title(), Bytes("B0 EF D6 FA")},
+        {"MAbout", w->MAbout->text(), Bytes("B9 D8 D3 DA 2E 2E 2E")},
+    };
+    for (const auto& c : cases) {
+        const std::string got = texts::FromShown(c.shown);
+        QVERIFY2(got == c.want, c.control);
+    }
+}
+
+void WindowLookTest::controlsStandWhereDefined()
+{
+    TempFolder program;
+    TestWindow w(program.Path());
+    const struct {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+    } cases[] = {
+        {"GroupBoxFolders", "ClientArea", {8, 8, 345, 73}},
+        {"LabelSourceFolder", "GroupBoxFolders", {8, 20, 37, 13}},
+        {"EditSourceFolder", "GroupBoxFolders", {64, 16, 209, 21}},
+        {"ButtonSourceFolder", "GroupBoxFolders", {280, 16, 57, 21}},
+        {"LabelResultFolder", "GroupBoxFolders", {8, 44, 33, 13}},
+        {"EditResultFolder", "GroupBoxFolders", {64, 40, 209, 21}},
+        {"ButtonResultFolder", "GroupBoxFolders", {280, 40, 57, 21}},
+        {"GroupBoxSourceFiles", "ClientArea", {8, 88, 201, 145}},
+        {"FilterComboBox1", "GroupBoxSourceFiles", {8, 16, 185, 21}},
+        {"FileListBoxFiles", "GroupBoxSourceFiles", {8, 40, 185, 97}},
+        {"LabelCharPerLine", "ClientArea", {216, 92, 97, 13}},
+        {"EditCharPerLine", "ClientArea", {320, 88, 33, 21}},
+        {"RadioGroupConvertOptions", "ClientArea", {216, 112, 137, 65}},
+        {"CheckBoxSubfolders", "ClientArea", {216, 184, 137, 17}},
+        {"ButtonConvert", "ClientArea", {232, 208, 113, 25}},
+        {"ProgressBar1", "ClientArea", {8, 240, 345, 16}},
+    };
+    for (const auto& c : cases) {
+        const QWidget* control = w->findChild<QWidget*>(c.name);
+        QVERIFY2(control, c.name);
+        QCOMPARE(control->parentWidget()->objectName(), QString(c.parent));
+        QCOMPARE(control->geometry(), c.geometry);
+    }
+}
+
+void WindowLookTest::controlsStartAsDefined()
+{
+    TForm1 form; // as constructed, before FormCreate()
+    QCOMPARE(form.ProgressBar1->minimum(), 0);
+    QCOMPARE(form.ProgressBar1->maximum(), 100);
+    QCOMPARE(form.ProgressBar1->value(), 0);
+    QVERIFY(!form.EditSourceFolder->isEnabled());
+    QVERIFY(!form.EditResultFolder->isEnabled());
+    // The line-width box takes three typed characters.
+    form.EditCharPerLine->clear();
+    QTest::keyClicks(form.EditCharPerLine, "1234");
+    QCOMPARE(form.EditCharPerLine->text(), QString("123"));
+    QCOMPARE(form.RadioGroupConvertOptions->ItemCount(), 2);
+    QCOMPARE(form.RadioGroupConvertOptions->ItemIndex(), 0);
+    QVERIFY(form.CheckBoxSubfolders->isChecked());
+    QCOMPARE(form.FileListBoxFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(form.FileListBoxFiles->Mask(), std::string("*.htm;*.html;*.shtm;*.shtml"));
+    QCOMPARE(form.FilterComboBox1->count(), 3);
+    QCOMPARE(form.FilterComboBox1->currentIndex(), 0);
+    QVERIFY(form.StatusText().empty());
+    // The fields before FormCreate().
+    QVERIFY(!form.Converting);
+    QVERIFY(form.ProgramFolder.empty());
+    QVERIFY(form.LanguageName.empty());
+    QVERIFY(form.Engine.TextLines.empty() && form.Engine.FolderList.empty() && form.Engine.PageLines.empty());
+    QCOMPARE(form.Engine.FolderCount.load(), 0);
+    QCOMPARE(form.Engine.FileCount.load(), 0);
+    QVERIFY(form.Engine.RuleLine.empty());
+}
+
+
+void WindowLookTest::menuHasItsItemsAndMarks()
+{
+    TForm1 form;
+    const QList<QAction*> bar{form.MFile->menuAction(), form.MSettings->menuAction(), form.MHelp->menuAction()};
+    QCOMPARE(form.MainMenu1->actions(), bar);
+    QCOMPARE(form.MFile->actions(), QList<QAction*>{form.MExit});
+    QCOMPARE(form.MSettings->actions(), QList<QAction*>{form.MLanguage->menuAction()});
+    QCOMPARE(form.MLanguage->actions(), (QList<QAction*>{form.MLangEnglish, form.MLangRussian}));
+    QCOMPARE(form.MHelp->actions(), QList<QAction*>{form.MAbout});
+    // English is marked as the window is defined; a load marks the item of
+    // its name, compared exactly, and no item for any other name.
+    QVERIFY(form.MLangEnglish->isChecked() && !form.MLangRussian->isChecked());
+    const struct {
+        const char* name;
+        bool english;
+        bool russian;
+    } cases[] = {
+        {"Russian", false, true},
+        {"English", true, false},
+        {"english", false, false},
+        {"Klingon", false, false},
+    };
+    for (const auto& c : cases) {
+        form.LoadLanguage(c.name);
+        QVERIFY2(form.MLangEnglish->isChecked() == c.english && form.MLangRussian->isChecked() == c.russian, c.name);
+    }
+}
+
+void WindowLookTest::tabOrderFollowsTheDefinition()
+{
+    TForm1 form;
+    const QStringList want{"EditSourceFolder", "ButtonSourceFolder", "EditResultFolder", "ButtonResultFolder",
+                           "FileListBoxFiles", "FilterComboBox1", "RadioHtmlToText", "RadioTextToHtml",
+                           "ButtonConvert", "CheckBoxSubfolders", "EditCharPerLine"};
+    QStringList got;
+    QWidget* first = form.EditSourceFolder;
+    for (QWidget* w = first; w && got.size() < want.size(); w = w->nextInFocusChain()) {
+        if (want.contains(w->objectName()) && !got.contains(w->objectName()))
+            got << w->objectName();
+        if (w->nextInFocusChain() == first)
+            break;
+    }
+    QCOMPARE(got, want);
+}
+
+void WindowLookTest::frameIsFixedAndCentred()
+{
+    TempFolder program;
+    TestWindow w(program.Path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    // Client area 362 x 281 below the menu bar, the status bar its last 19 rows.
+    QCOMPARE(w->ClientArea->size(), QSize(362, 262));
+    QCOMPARE(w->StatusBar1->height(), 19);
+    QCOMPARE(w->StatusBar1->geometry().top(), w->ClientArea->geometry().bottom() + 1);
+    QCOMPARE(w->width(), 362);
+    QCOMPARE(w->height(), w->MainMenu1->height() + 281);
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    const QPoint offCentre = w->frameGeometry().center() - w->screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QString("off by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+void WindowLookTest::fontFallsBackToAnInstalledChineseFont()
+{
+    TForm1 form;
+    QCOMPARE(form.font().families().value(0), QStringLiteral("宋体"));
+    QCOMPARE(form.font().pixelSize(), 12);
+    const QFontInfo used(form.ButtonConvert->font());
+    QCOMPARE(used.pixelSize(), 12);
+    QVERIFY2(QFontDatabase::writingSystems(used.family()).contains(QFontDatabase::SimplifiedChinese),
+             qPrintable(used.family()));
+}
+
+void WindowLookTest::screenshot()
+{
+    TempFolder program;
+    program.Write("index.htm", "<p>x</p>");
+    program.Write("news.html", "<p>y</p>");
+    TestWindow w(program.Path());
+    w->SetStatus(texts::Summary(12, 3));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const QString file = QCoreApplication::applicationDirPath() + "/verdalo-window.png";
+    QVERIFY(w->grab().save(file));
+}
+
+int RunWindowLookTest(int argc, char** argv)
+{
+    WindowLookTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowLookTest.moc"
