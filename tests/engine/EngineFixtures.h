@@ -9,6 +9,8 @@
 #include "platform/FileMask.h"
 #include "platform/Paths.h"
 
+#include "../support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,48 +27,9 @@
 
 namespace engine_test {
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "verdalo-engine-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec))
-                ::chmod(it->path().c_str(), 0755);
-        }
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-private:
-    std::string path_;
-};
-
-inline void WriteBytes(const std::string& path, std::string_view bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ScratchFolder = test_support::TempFolder;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 inline bool Exists(const std::string& path)
 {
