@@ -140,7 +140,7 @@ void Converter::ScanBelow(const std::string& folder, std::vector<platform::Folde
     if (base.empty() || base.back() != platform::kPathSeparator)
         base.push_back(platform::kPathSeparator);
     std::vector<platform::DirEntry> entries;
-    if (!platform::SearchFolder(base, entries))
+    if (!platform::SearchFolderForWalk(base, entries))
         return;
     for (const platform::DirEntry& entry : entries) {
         if (window_.StopRequested())

@@ -26,15 +26,15 @@ int ReadWholeFile(const std::string& path, std::string& bytes)
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
     } else {
-        // The size is a hint: the file may change while it is read.
-        const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-        detail::ReserveLarge(bytes, size);
-        bytes.resize(size);
-        std::size_t used = 0;
+        // The size is a hint: the file may change while it is read. The
+        // bytes come through a small buffer and are appended: cheaper than
+        // having the string fill its room with zeros before the read
+        // overwrites them.
+        if (st.st_size > 0)
+            detail::ReserveLarge(bytes, static_cast<std::size_t>(st.st_size));
+        char chunk[64 * 1024];
         for (;;) {
-            if (used == bytes.size())
-                bytes.resize(bytes.size() * 2);
-            const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -43,14 +43,12 @@ int ReadWholeFile(const std::string& path, std::string& bytes)
             }
             if (n == 0)
                 break;
-            const bool shortRead = static_cast<std::size_t>(n) < bytes.size() - used;
-            used += static_cast<std::size_t>(n);
+            bytes.append(chunk, static_cast<std::size_t>(n));
             // A regular file gives less than asked only at its end: no
             // further read just to hear that.
-            if (shortRead && S_ISREG(st.st_mode))
+            if (static_cast<std::size_t>(n) < sizeof chunk && S_ISREG(st.st_mode))
                 break;
         }
-        bytes.resize(used);
     }
     ::close(fd);
     return error;

@@ -1,5 +1,7 @@
 #include "DirSearch.h"
 
+#include "PlainFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,44 +24,113 @@ std::uint32_t KindAttributes(const struct stat& st)
     return attributes;
 }
 
+// The attributes of a link: those of what it points to, plus the link bit;
+// a dangling link is of no known kind.
+std::uint32_t LinkAttributes(int dirFd, const char* name)
+{
+    struct stat target {};
+    if (::fstatat(dirFd, name, &target, 0) == 0)
+        return kAttrReparsePoint | KindAttributes(target);
+    return kAttrReparsePoint | kAttrSystem;
+}
+
+bool IsDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Closes a directory stream when it leaves scope.
+class DirGuard {
+public:
+    explicit DirGuard(DIR* dir) : dir_(dir) {}
+    ~DirGuard()
+    {
+        if (dir_)
+            ::closedir(dir_);
+    }
+    DirGuard(const DirGuard&) = delete;
+    DirGuard& operator=(const DirGuard&) = delete;
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+// The entries of `folder` as SearchFolder gives them; with `fileModes`
+// false a regular file is not looked at (see SearchFolderForWalk).
+bool Search(const std::string& folder, std::vector<DirEntry>& entries, bool fileModes)
+{
+    entries.clear();
+    DirGuard dir(::opendir(folder.c_str()));
+    if (!dir.get())
+        return false;
+    const int dirFd = ::dirfd(dir.get());
+
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (IsDotOrDotDot(name))
+            continue;
+
+        // The listing tells the kind of an entry on most file systems; the
+        // mode bits (read-only) need a look at the entry itself.
+        std::uint32_t attributes = 0;
+        if (entry->d_type == DT_LNK) {
+            attributes = LinkAttributes(dirFd, name);
+        } else if (entry->d_type == DT_REG && !fileModes) {
+            attributes = kAttrArchive;
+        } else {
+            struct stat st {};
+            if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since readdir() named it
+            attributes = S_ISLNK(st.st_mode) ? LinkAttributes(dirFd, name) : KindAttributes(st);
+        }
+        if (name[0] == '.')
+            attributes |= kAttrHidden;
+        entries.push_back(DirEntry{name, attributes});
+    }
+    return true;
+}
+
 } // namespace
 
 bool SearchFolder(const std::string& folder, std::vector<DirEntry>& entries)
 {
-    entries.clear();
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    return Search(folder, entries, true);
+}
+
+bool SearchFolderForWalk(const std::string& folder, std::vector<DirEntry>& entries)
+{
+    return Search(folder, entries, false);
+}
+
+namespace detail {
+
+bool ListPlainFiles(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    DirGuard dir(::opendir(folder.c_str()));
+    if (!dir.get())
         return false;
-    const int dirFd = ::dirfd(dir);
+    const int dirFd = ::dirfd(dir.get());
 
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // gone since readdir() named it
-        std::uint32_t attributes = 0;
-        if (S_ISLNK(st.st_mode)) {
-            // A link takes the kind and mode of what it points to; a
-            // dangling link is of no known kind.
-            struct stat targetStat {};
-            attributes = kAttrReparsePoint;
-            if (::fstatat(dirFd, entry->d_name, &targetStat, 0) == 0)
-                attributes |= KindAttributes(targetStat);
-            else
-                attributes |= kAttrSystem;
-        } else {
-            attributes = KindAttributes(st);
-        }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        // Hidden entries (and "." and "..") are never listed.
         if (name[0] == '.')
-            attributes |= kAttrHidden;
-        entries.push_back(DirEntry{std::move(name), attributes});
+            continue;
+        bool plain = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // What a link points to, or an entry the listing does not type.
+            struct stat st {};
+            plain = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (plain)
+            names.emplace_back(name);
     }
-    ::closedir(dir);
     return true;
 }
+
+} // namespace detail
 
 std::optional<FolderId> IdentifyFolder(const std::string& path)
 {

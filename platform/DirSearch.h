@@ -41,6 +41,13 @@ struct DirEntry {
 //                      16|1024, a dangling link 1024|4).
 bool SearchFolder(const std::string& folder, std::vector<DirEntry>& entries);
 
+// The same search for a folder walk, which tells plain folders (exactly 16)
+// from everything else: a regular file is 32 (with 2 when hidden) whatever
+// its mode bits, so that the search asks the system about folders, links and
+// entries of unknown kind only, not about every file. All other entries get
+// the attribute word SearchFolder gives them.
+bool SearchFolderForWalk(const std::string& folder, std::vector<DirEntry>& entries);
+
 // The identity of a folder on its file system, for detecting link cycles.
 struct FolderId {
     dev_t dev;

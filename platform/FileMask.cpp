@@ -1,6 +1,6 @@
 #include "FileMask.h"
 
-#include "DirSearch.h"
+#include "PlainFiles.h"
 
 #include <algorithm>
 
@@ -87,16 +87,10 @@ bool MatchesMask(std::string_view name, std::string_view pattern)
 
 StringList ListMatchingFiles(const std::string& folder, const std::string& mask)
 {
-    std::vector<DirEntry> entries;
-    if (!SearchFolder(folder, entries))
-        return {};
     // Plain files only: a link to a regular file counts as one (1024|32).
-    constexpr std::uint32_t kNotListed = kAttrFolder | kAttrHidden | kAttrSystem;
-    std::vector<const std::string*> files;
-    for (const DirEntry& entry : entries) {
-        if ((entry.attributes & kNotListed) == 0)
-            files.push_back(&entry.name);
-    }
+    std::vector<std::string> files;
+    if (!detail::ListPlainFiles(folder, files))
+        return {};
 
     // One reading of the folder serves every pattern; the result is that of
     // one search per pattern, a name found by two patterns listed twice.
@@ -106,9 +100,9 @@ StringList ListMatchingFiles(const std::string& folder, const std::string& mask)
         std::size_t semicolon = rest.find(';');
         std::string_view pattern = TrimBlanks(rest.substr(0, semicolon));
         if (!pattern.empty()) {
-            for (const std::string* name : files) {
-                if (MatchesMask(*name, pattern))
-                    names.push_back(*name);
+            for (const std::string& name : files) {
+                if (MatchesMask(name, pattern))
+                    names.push_back(name);
             }
         }
         if (semicolon == std::string_view::npos)

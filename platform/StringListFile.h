@@ -22,8 +22,10 @@ void SaveToFile(const StringList& list, const std::string& path);
 
 // Replaces the file at `path` with `bytes` so that a reader sees either the
 // old content or the new one, never a part: the bytes go to a temporary
-// file in the same folder, which is then renamed over the target. On any
-// failure the temporary file is removed, the target is untouched and
+// file in the same folder, which is then renamed over the target (where the
+// system offers unnamed files, a file that is not there yet is written
+// unnamed and gets its name once complete). On any failure the temporary
+// file is removed, the target is untouched and
 // FileError("Cannot create file <path>: <reason>") is thrown. A replaced
 // file keeps its permission bits; a new one gets 0666 less the umask.
 // An existing target whose owner write bit is clear counts as read-only

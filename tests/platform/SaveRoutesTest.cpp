@@ -1,0 +1,149 @@
+// A save brings its file into place in one of two ways: an unnamed file that
+// gets the target's name once complete (where the system offers it), or a
+// named temporary file renamed over the target. Each way must keep every
+// promise of WriteFileAtomically; these tests run the saves both ways.
+#include "platform/FileError.h"
+#include "platform/SaveRoute.h"
+#include "platform/StringListFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "TempFolder.h"
+
+using platform::FileError;
+using platform_test::ModeBits;
+using platform_test::ReadBytes;
+using platform_test::TempFolder;
+using platform_test::WriteBytes;
+
+namespace {
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The message of the FileError that `action` throws; empty when none.
+template <typename Action>
+std::string ErrorOf(Action action)
+{
+    try {
+        action();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// The parameter: whether the unnamed way may be tried first.
+class SaveRoutes : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { previous_ = platform::detail::AllowUnnamedSaves(GetParam()); }
+    void TearDown() override { platform::detail::AllowUnnamedSaves(previous_); }
+
+    TempFolder folder_;
+
+private:
+    bool previous_ = true;
+};
+
+} // namespace
+
+// A new file gets the bits the umask leaves; a replaced one keeps its own;
+// a link keeps pointing to the file, which is the one replaced. Nothing but
+// the targets is left in the folder.
+TEST_P(SaveRoutes, PutsNewAndReplacedFilesInPlace)
+{
+    WriteBytes(folder_ / "existing.txt", std::string(1000, 'x'));
+    ASSERT_EQ(::chmod((folder_ / "existing.txt").c_str(), 0604), 0);
+    WriteBytes(folder_ / "real.txt", "old");
+    ASSERT_EQ(::symlink("real.txt", (folder_ / "link.txt").c_str()), 0);
+
+    const mode_t previousMask = ::umask(027);
+    platform::WriteFileAtomically(folder_ / "fresh.txt", "fresh");
+    ::umask(previousMask);
+    platform::WriteFileAtomically(folder_ / "existing.txt", "replaced");
+    platform::WriteFileAtomically(folder_ / "link.txt", "through the link");
+
+    EXPECT_EQ(ReadBytes(folder_ / "fresh.txt"), "fresh");
+    EXPECT_EQ(ModeBits(folder_ / "fresh.txt"), 0640u);
+    EXPECT_EQ(ReadBytes(folder_ / "existing.txt"), "replaced");
+    EXPECT_EQ(ModeBits(folder_ / "existing.txt"), 0604u);
+    EXPECT_EQ(ReadBytes(folder_ / "real.txt"), "through the link");
+    struct stat st {};
+    ASSERT_EQ(::lstat((folder_ / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(FolderNames(folder_.path()),
+              (std::vector<std::string>{"existing.txt", "fresh.txt", "link.txt", "real.txt"}));
+}
+
+// What may not be replaced is refused with the reason the named way gives,
+// whichever way the save began, and nothing is left behind.
+TEST_P(SaveRoutes, RefusesWithTheSameReasons)
+{
+    WriteBytes(folder_ / "readonly.txt", "keep me");
+    ASSERT_EQ(::chmod((folder_ / "readonly.txt").c_str(), 0444), 0);
+    ASSERT_EQ(::mkdir((folder_ / "sub").c_str(), 0755), 0);
+    WriteBytes(folder_ / "plain", "x");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        // Read-only by its mode bits, also for root.
+        {folder_ / "readonly.txt", "Permission denied"},
+        {folder_ / "sub", "Is a directory"},
+        {folder_ / "missing/a.txt", "No such file or directory"},
+        {folder_ / "plain/a.txt", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ErrorOf([&] { platform::WriteFileAtomically(c.path, "new"); }),
+                  "Cannot create file " + c.path + ": " + c.reason);
+    }
+    EXPECT_EQ(ReadBytes(folder_ / "readonly.txt"), "keep me");
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "sub"));
+    EXPECT_EQ(FolderNames(folder_.path()), (std::vector<std::string>{"plain", "readonly.txt", "sub"}));
+}
+
+// A write that fails half-way (the file size limit, as a full disk would)
+// leaves an existing target as it was and creates no new one.
+TEST_P(SaveRoutes, AFailedWriteChangesNothing)
+{
+    const std::string existing = folder_ / "page.txt";
+    WriteBytes(existing, "the old content");
+
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 4096;
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string big(10000, 'y');
+    const std::string replaceError = ErrorOf([&] { platform::WriteFileAtomically(existing, big); });
+    const std::string createError = ErrorOf([&] { platform::WriteFileAtomically(folder_ / "new.txt", big); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(replaceError, "Cannot create file " + existing + ": File too large");
+    EXPECT_EQ(createError, "Cannot create file " + (folder_ / "new.txt") + ": File too large");
+    EXPECT_EQ(ReadBytes(existing), "the old content");
+    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"page.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, SaveRoutes, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("UnnamedFirst") : std::string("NamedOnly");
+                         });
