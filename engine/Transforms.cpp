@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -153,6 +157,11 @@ public:
             secondByte_[static_cast<unsigned char>(row.pattern[1])] = true;
             lengths_[row.pattern.size() < lengths_.size() ? row.pattern.size() : 0] = true;
         }
+        longForm_ = lengths_[0];
+        for (std::size_t length = 3; length < lengths_.size(); ++length) {
+            if (lengths_[length])
+                lengthList_[lengthCount_++] = static_cast<std::uint8_t>(length);
+        }
     }
     std::size_t none() const { return rows_.size(); }
     const BracketRow& row(std::size_t r) const { return rows_[r]; }
@@ -174,11 +183,12 @@ public:
     std::size_t EndingAt(const char* gt, const char* after) const
     {
         // Most tags are longer than any form: look for the form's '<' first.
-        bool possible = false;
-        for (std::size_t length = 3; length < lengths_.size(); ++length)
-            possible |= lengths_[length] && gt - after >= static_cast<std::ptrdiff_t>(length) &&
-                        gt[1 - static_cast<std::ptrdiff_t>(length)] == '<';
-        if (!possible && !lengths_[0])
+        bool possible = longForm_;
+        for (std::size_t k = 0; k < lengthCount_ && !possible; ++k) {
+            const auto length = static_cast<std::ptrdiff_t>(lengthList_[k]);
+            possible = gt - after >= length && gt[1 - length] == '<';
+        }
+        if (!possible)
             return none();
         for (std::size_t r = 0; r < rows_.size(); ++r) {
             const std::string_view pat = rows_[r].pattern;
@@ -213,6 +223,9 @@ private:
     std::vector<BracketRow> rows_;
     std::array<bool, 256> secondByte_{};  // bytes that follow '<' in some pattern
     std::array<bool, 16> lengths_{};      // pattern lengths; [0]: a longer one exists
+    std::array<std::uint8_t, 16> lengthList_{}; // the lengths of lengths_, shortest first
+    std::size_t lengthCount_ = 0;
+    bool longForm_ = false;
     std::vector<std::int64_t> shift_;           // length change made by each row so far
     std::vector<std::int64_t> lastAt_;          // offset of the row's last occurrence
     std::vector<std::int64_t> shiftBeforeLast_; // how far rows <= r moved that occurrence
@@ -265,13 +278,65 @@ class InPlaceWriter {
 public:
     explicit InPlaceWriter(std::string& text) : text_(text), w_(text.data()) {}
 
-    // Bytes of the text itself, [from, to), read at or after the writing.
-    void Keep(const char* from, const char* to)
+    // Keeps the bytes of the text itself from `from` (read at or after the
+    // writing) up to the first '<' or `end`; returns where it stopped. In
+    // place, sixteen bytes with no '<' and no blank after a blank are moved
+    // at once (the writing never runs ahead of the reading, so a block is
+    // read before anything is written over it).
+    const char* KeepUntilTag(const char* from, const char* const end)
     {
-        if (inPlace_)
-            w_ = Collapse(w_, from, to);
-        else
-            AppendOwn(from, to);
+        if (!inPlace_) {
+            const char* lt = static_cast<const char*>(std::memchr(from, '<', static_cast<std::size_t>(end - from)));
+            const char* stop = lt ? lt : end;
+            AppendOwn(from, stop);
+            return stop;
+        }
+        char* w = w_;
+        unsigned after = afterBlank_;
+#ifdef __SSE2__
+        const __m128i tag = _mm_set1_epi8('<');
+        const __m128i blank = _mm_set1_epi8(' ');
+        while (end - from >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const auto tags = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tag)));
+            const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)));
+            const unsigned doubled = blanks & ((blanks << 1) | after);
+            if ((tags | doubled) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), block);
+                w += 16;
+                from += 16;
+                after = blanks >> 15;
+                continue;
+            }
+            const unsigned stop = tags ? static_cast<unsigned>(__builtin_ctz(tags)) : 16;
+            const unsigned before = (1u << stop) - 1;
+            // The bytes before the '<' hold no doubled blank, and the whole
+            // block can be written where only bytes already read are lost.
+            if ((doubled & before) == 0 && w + 16 <= from + stop) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), block);
+                w += stop;
+                from += stop;
+                if (stop > 0)
+                    after = (blanks >> (stop - 1)) & 1;
+                w_ = w;
+                afterBlank_ = after != 0;
+                return from;
+            }
+            w = CollapseRun(w, from, from + stop, after);
+            from += stop;
+            if (tags) {
+                w_ = w;
+                afterBlank_ = after != 0;
+                return from;
+            }
+        }
+#endif
+        const char* lt = static_cast<const char*>(std::memchr(from, '<', static_cast<std::size_t>(end - from)));
+        const char* stop = lt ? lt : end;
+        w = CollapseRun(w, from, stop, after);
+        w_ = w;
+        afterBlank_ = after != 0;
+        return stop;
     }
     // Bytes that take the place of the text read up to `readTo`.
     void Insert(std::string_view bytes, const char* readTo)
@@ -294,17 +359,24 @@ public:
     }
 
 private:
-    char* Collapse(char* w, const char* from, const char* to)
+    static char* CollapseRun(char* w, const char* from, const char* to, unsigned& after)
     {
-        unsigned after = afterBlank_; // kept in a register through the loop
+        unsigned a = after; // kept in a register through the loop
         for (; from < to; ++from) {
             const char c = *from;
             *w = c;
             // A blank is kept only after a non-blank; no branch on the text.
             const unsigned blank = c == ' ';
-            w += 1 - (blank & after);
-            after = blank;
+            w += 1 - (blank & a);
+            a = blank;
         }
+        after = a;
+        return w;
+    }
+    char* Collapse(char* w, const char* from, const char* to)
+    {
+        unsigned after = afterBlank_;
+        w = CollapseRun(w, from, to, after);
         afterBlank_ = after != 0;
         return w;
     }
@@ -333,6 +405,35 @@ private:
     std::size_t used_ = 0;
 };
 
+// The first '>' in [p, end), or nullptr; `opened` is set when a '<' stands
+// before it (from p on). Tags are short: sixteen bytes at a time without a
+// call.
+const char* FindClose(const char* p, const char* const end, bool& opened)
+{
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i close = _mm_set1_epi8('>');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto opens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, open)));
+        const auto closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, close)));
+        if (closes) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(closes));
+            opened = opened || (opens & ((1u << at) - 1)) != 0;
+            return p + at;
+        }
+        opened = opened || opens != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '>')
+            return p;
+        opened = opened || *p == '<';
+    }
+    return nullptr;
+}
+
 // The bracketed forms replaced, then every tag removed and every run of
 // blanks made one, all in one pass over `text`: the text of
 // ReplaceBracketForms, DeleteTag and DelDoubBlank one after another, for a
@@ -345,9 +446,8 @@ void ReplaceFormsAndStripTags(std::string& text, BracketForms& forms)
     const char* const end = begin + text.size();
     InPlaceWriter writer(text);
     for (const char* p = begin; p < end;) {
-        const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-        writer.Keep(p, lt ? lt : end);
-        if (!lt)
+        const char* const lt = writer.KeepUntilTag(p, end);
+        if (lt == end)
             break;
         if (const std::size_t r = forms.StartingAt(lt, end); r != forms.none()) {
             forms.Record(r, lt - begin);
@@ -357,10 +457,13 @@ void ReplaceFormsAndStripTags(std::string& text, BracketForms& forms)
         }
         p = end; // a tag with no '>' reaches to the end
         for (const char* q = lt + 1; q < end;) {
-            const char* gt = static_cast<const char*>(std::memchr(q, '>', static_cast<std::size_t>(end - q)));
+            // Every form starts with '<' and holds no '>' before its end, and
+            // none starts at lt: one that ends at gt starts at a '<' in [q, gt).
+            bool opened = false;
+            const char* gt = FindClose(q, end, opened);
             if (!gt)
                 break;
-            if (const std::size_t r = forms.EndingAt(gt, lt); r != forms.none()) {
+            if (const std::size_t r = opened ? forms.EndingAt(gt, lt) : forms.none(); r != forms.none()) {
                 forms.Record(r, gt - begin - static_cast<std::int64_t>(forms.row(r).pattern.size()) + 1);
                 q = gt + 1;
                 continue;
@@ -426,56 +529,60 @@ std::string RuleReplacement(std::string_view ruleLine)
     return r;
 }
 
+namespace {
+
+// Counted from the start of the line under way, the first character from
+// `from` on (up to `left`) that finds the line full, or `left`: each
+// character reads the width once, in order, and the line before it holds as
+// many characters as its offset.
+std::size_t FirstCut(std::size_t from, const std::size_t left, const std::atomic<std::int32_t>& charsPerLine)
+{
+    auto full = [&charsPerLine](std::size_t length) {
+        return static_cast<std::int64_t>(length) >= charsPerLine.load(std::memory_order_relaxed);
+    };
+    std::size_t k = from;
+    for (; k + 4 <= left; k += 4) {
+        if (full(k))
+            return k;
+        if (full(k + 1))
+            return k + 1;
+        if (full(k + 2))
+            return k + 2;
+        if (full(k + 3))
+            return k + 3;
+    }
+    for (; k < left; ++k) {
+        if (full(k))
+            return k;
+    }
+    return left;
+}
+
+} // namespace
+
 platform::StringList FillLines(std::string_view text, const std::atomic<std::int32_t>& charsPerLine)
 {
     platform::StringList lines;
     const std::int32_t hint = charsPerLine.load(std::memory_order_relaxed);
     lines.reserve(text.size() / static_cast<std::size_t>(std::max(hint, 1)) + 2);
     detail::AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string));
-    // The line under way is text[start, i); it is copied out once, when it
-    // is full, so filling never grows a string one character at a time.
+    // The line under way is text[start, start + its length); it is copied
+    // out once, when a character finds it full, so filling never grows a
+    // string one character at a time. That character then starts the next
+    // line, which holds it already when the next one asks.
+    const char* const data = text.data();
+    const std::size_t n = text.size();
     std::size_t start = 0;
-    std::int64_t length = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (length >= charsPerLine.load(std::memory_order_relaxed)) {
-            lines.emplace_back(text.substr(start, i - start));
-            start = i;
-            length = 0;
-        }
-        ++length;
+    for (std::size_t from = 0;; from = 1) {
+        const std::size_t cut = FirstCut(from, n - start, charsPerLine);
+        if (cut == n - start)
+            break;
+        lines.emplace_back(data + start, cut);
+        start += cut;
     }
-    lines.emplace_back(text.substr(start));
+    lines.emplace_back(data + start, n - start);
     return lines;
 }
-
-namespace {
-
-// The first CR or LF in [p, end), or end; eight bytes at a time. With
-// `noCr` (the text has no CR at all) the library's search for LF does it.
-char* FindLineBreak(char* p, char* const end, bool noCr)
-{
-    if (noCr) {
-        char* lf = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        return lf ? lf : end;
-    }
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t cr = word ^ (ones * '\r');
-        const std::uint64_t lf = word ^ (ones * '\n');
-        // A zero byte in cr or lf is a CR or an LF in the word.
-        if ((((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs)
-            break;
-        p += 8;
-    }
-    while (p < end && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
-}
-
-} // namespace
 
 platform::StringList SplitLines(std::string_view bytes)
 {
@@ -499,22 +606,52 @@ platform::StringList SplitLines(std::string_view bytes)
 
 std::string JoinedText(std::string bytes)
 {
-    const std::size_t zero = bytes.find('\0');
-    if (zero != npos)
-        bytes.resize(zero);
-    // Close up over every CR and LF, in place.
+    // Close up over every CR and LF, in place, up to the first zero byte.
     char* const begin = bytes.data();
     char* const end = begin + bytes.size();
     char* w = begin;
-    const bool noCr = std::memchr(begin, '\r', bytes.size()) == nullptr;
-    for (char* r = begin; r < end;) {
-        char* brk = FindLineBreak(r, end, noCr);
-        if (w != r)
-            std::memmove(w, r, static_cast<std::size_t>(brk - r));
-        w += brk - r;
-        r = brk;
-        while (r < end && (*r == '\r' || *r == '\n'))
-            ++r;
+    char* r = begin;
+#ifdef __SSE2__
+    // Sixteen bytes at a time. The writing never runs ahead of the reading:
+    // a block is written whole where that loses only bytes already read
+    // (the break bytes before it have made room, or nothing has moved yet).
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - r >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                                           _mm_cmpeq_epi8(block, zero));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (found == 0) {
+            // The usual block: its step does not wait for its bytes.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), block);
+            w += 16;
+            r += 16;
+            continue;
+        }
+        const auto keep = static_cast<std::size_t>(__builtin_ctz(found));
+        if (w == r || w + 16 <= r + keep) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), block);
+            w += keep;
+        } else {
+            for (std::size_t i = 0; i < keep; ++i)
+                *w++ = r[i];
+        }
+        r += keep;
+        if (*r == '\0') {
+            bytes.resize(static_cast<std::size_t>(w - begin));
+            return bytes;
+        }
+        ++r; // past one break byte; the next block finds the rest
+    }
+#endif
+    for (; r < end; ++r) {
+        const char c = *r;
+        if (c == '\0')
+            break;
+        *w = c;
+        w += c != '\r' && c != '\n';
     }
     bytes.resize(static_cast<std::size_t>(w - begin));
     return bytes;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -132,6 +134,37 @@ TEST(SplitLines, SplitsAtEveryKindOfLineBreak)
     }
 }
 
+// The joined text is the lines run together, also for long texts with
+// breaks of every kind at every alignment, and it ends at a zero byte.
+TEST(SplitLines, JoinedTextRunsTheLinesTogether)
+{
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> kind(0, 39);
+    std::uniform_int_distribution<std::size_t> run(0, 40);
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        const int pieces = round % 60;
+        for (int i = 0; i < pieces; ++i) {
+            switch (const int k = kind(rng)) {
+            case 0: bytes += '\r'; break;
+            case 1: bytes += '\n'; break;
+            case 2: bytes += "\r\n"; break;
+            case 3: bytes += "\n\n\r"; break;
+            case 4:
+                if (round % 4 == 0)
+                    bytes += '\0';
+                break;
+            default: bytes += std::string(run(rng), static_cast<char>('a' + k)); break;
+            }
+        }
+        SCOPED_TRACE(Show(bytes));
+        std::string want;
+        for (const auto& line : engine::SplitLines(bytes))
+            want += line;
+        ASSERT_EQ(Show(engine::JoinedText(bytes)), Show(want));
+    }
+}
+
 // The lines taken from the bytes are those of the string list's loader.
 TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
 {
@@ -237,6 +270,37 @@ TEST(HtmlToText, MatchesTheLiteralStepsOnGeneratedInputs)
             ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
             ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
         }
+    }
+}
+
+// Long stretches of text, blanks and tags (the kind that is taken sixteen
+// bytes at a time) give the text of the literal steps, at every alignment.
+TEST(HtmlToText, MatchesTheLiteralStepsOnLongPages)
+{
+    static const std::string kPieces[] = {
+        "<p>", "<li>", "<hr>", "<br>", "</span>", "<a href=\"x.html#y\">", "<!-- a > b -->", "<", ">",
+        "Lorem ipsum dolor sit amet,", "consectetur", "x", " ", "  ", "                 ", "\r\n", "\n",
+        "\r", "\t", "&nbsp;", "&amp;", "<b\nr>", "<p\r\n>",
+    };
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    for (int round = 0; round < 300; ++round) {
+        std::string page(static_cast<std::size_t>(round % 17), 'a');
+        const std::size_t pieces = 20 + static_cast<std::size_t>(round) * 3;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            const std::string& piece = kPieces[pick(rng)];
+            if (round % 2 == 0 && piece.find('&') != std::string::npos)
+                continue;
+            page += piece;
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        const StringList lines = engine::SplitLines(page);
+        const engine::HtmlToTextResult got = engine::HtmlToTextOfJoined(engine::JoinedText(page),
+                                                                        std::atomic<std::int32_t>{75}, kRule);
+        const literal::TextResult want = literal::HtmlToText(lines, 75, kRule);
+        ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
+        ASSERT_EQ(got.lines, want.lines);
+        ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
     }
 }
 
