@@ -44,10 +44,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(328, 161);
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(FormFont());
 
     // Button-face background; the title in the colour of an active title
     // bar (the palette's highlight stands for it here).
@@ -170,6 +167,14 @@ QUrl WebAddress(const std::string& text)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return {};
     return url;
+}
+
+QFont FormFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(12);
+    return font;
 }
 
 QIcon VerdaloIcon()

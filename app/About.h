@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QIcon>
 #include <QUrl>
 
@@ -75,3 +76,7 @@ QUrl WebAddress(const std::string& text);
 
 // The program's icon in all its sizes.
 QIcon VerdaloIcon();
+
+// The font of both windows: "宋体" at 12 pixels, falling back to an
+// installed CJK font where that face is missing.
+QFont FormFont();

@@ -212,10 +212,7 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     // area below the menu bar is 362 x 281, the status bar its last 19 rows.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(FormFont());
     setWindowIcon(VerdaloIcon());
     for (QLabel* label : {LabelSourceFolder, LabelResultFolder, LabelCharPerLine})
         label->setMinimumWidth(label->width());

@@ -56,39 +56,47 @@ private:
     DIR* dir_;
 };
 
+// Calls visit(dirFd, entry) for every entry of `folder` in the order the
+// system lists them ("." and ".." included); false when it cannot be opened.
+template <class Visit>
+bool ForEachEntry(const std::string& folder, Visit visit)
+{
+    DirGuard dir(::opendir(folder.c_str()));
+    if (!dir.get())
+        return false;
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get()))
+        visit(dirFd, *entry);
+    return true;
+}
+
 // The entries of `folder` as SearchFolder gives them; with `fileModes`
 // false a regular file is not looked at (see SearchFolderForWalk).
 bool Search(const std::string& folder, std::vector<DirEntry>& entries, bool fileModes)
 {
     entries.clear();
-    DirGuard dir(::opendir(folder.c_str()));
-    if (!dir.get())
-        return false;
-    const int dirFd = ::dirfd(dir.get());
-
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const char* name = entry->d_name;
+    return ForEachEntry(folder, [&](int dirFd, const dirent& entry) {
+        const char* name = entry.d_name;
         if (IsDotOrDotDot(name))
-            continue;
+            return;
 
         // The listing tells the kind of an entry on most file systems; the
         // mode bits (read-only) need a look at the entry itself.
         std::uint32_t attributes = 0;
-        if (entry->d_type == DT_LNK) {
+        if (entry.d_type == DT_LNK) {
             attributes = LinkAttributes(dirFd, name);
-        } else if (entry->d_type == DT_REG && !fileModes) {
+        } else if (entry.d_type == DT_REG && !fileModes) {
             attributes = kAttrArchive;
         } else {
             struct stat st {};
             if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone since readdir() named it
+                return; // gone since readdir() named it
             attributes = S_ISLNK(st.st_mode) ? LinkAttributes(dirFd, name) : KindAttributes(st);
         }
         if (name[0] == '.')
             attributes |= kAttrHidden;
         entries.push_back(DirEntry{name, attributes});
-    }
-    return true;
+    });
 }
 
 } // namespace
@@ -108,26 +116,20 @@ namespace detail {
 bool ListPlainFiles(const std::string& folder, std::vector<std::string>& names)
 {
     names.clear();
-    DirGuard dir(::opendir(folder.c_str()));
-    if (!dir.get())
-        return false;
-    const int dirFd = ::dirfd(dir.get());
-
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const char* name = entry->d_name;
+    return ForEachEntry(folder, [&](int dirFd, const dirent& entry) {
+        const char* name = entry.d_name;
         // Hidden entries (and "." and "..") are never listed.
         if (name[0] == '.')
-            continue;
-        bool plain = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            return;
+        bool plain = entry.d_type == DT_REG;
+        if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
             // What a link points to, or an entry the listing does not type.
             struct stat st {};
             plain = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         if (plain)
             names.emplace_back(name);
-    }
-    return true;
+    });
 }
 
 } // namespace detail
