@@ -7,6 +7,8 @@
 // into the active code page when used, so under code page 936 they are the
 // GBK bytes Windows users know (转换 is D7 AA BB BB). File and folder names
 // are bytes of the file system and never go through a code page.
+#include "verdalo/Version.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,7 +18,7 @@
 namespace texts {
 
 // UTF-8 source of the fixed texts.
-inline constexpr std::string_view kWindowTitle = "Verdalo 1.2";
+inline constexpr std::string_view kWindowTitle = "Verdalo " VERDALO_VERSION;
 inline constexpr std::string_view kConvertCaption = "转换";       // Convert
 inline constexpr std::string_view kStopCaption = "停止";          // Stop
 inline constexpr std::string_view kSummaryConverted = " 转换 ";   // Converted

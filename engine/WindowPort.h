@@ -9,6 +9,7 @@
 // the worker waits; the command-line tool and the tests implement it
 // directly. Every call may come from the worker thread.
 #include "platform/StringList.h"
+#include "verdalo/Version.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ namespace engine {
 
 // The caption the window is built with, which the page's generator line
 // quotes; a tool without a window uses it too, so its pages are the same.
-inline constexpr std::string_view kWindowCaption = "Verdalo 1.2";
+inline constexpr std::string_view kWindowCaption = "Verdalo " VERDALO_VERSION;
 
 // A conversion the pass left out because its output would have replaced a
 // file that the file list shows as an input of the same folder.
