@@ -7,6 +7,7 @@
 // closing), no handed step runs any more and a waiting worker is let go at
 // once, so the GUI thread may then wait for the worker to end without ever
 // waiting for itself.
+#include "engine/WindowPort.h"
 #include "platform/StringList.h"
 
 #include <atomic>
@@ -27,7 +28,7 @@ struct WindowView {
     platform::StringList fileNames;
     std::string sourceFolderText;
     std::string resultFolderText;
-    std::int32_t direction = 0;
+    engine::Direction direction = engine::Direction::HtmlToText;
     bool subfoldersChecked = false;
     std::int32_t progressMaximum = 100;
     std::string caption;

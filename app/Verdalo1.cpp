@@ -155,6 +155,19 @@ const LanguageText kLanguageTexts[] = {
 };
 static_assert(std::size(kLanguageTexts) == 25);
 
+// The direction the radio group's selected item stands for.
+engine::Direction DirectionOf(int itemIndex)
+{
+    switch (itemIndex) {
+    case 0:
+        return engine::Direction::HtmlToText;
+    case 1:
+        return engine::Direction::TextToHtml;
+    default:
+        return engine::Direction::None;
+    }
+}
+
 std::string FolderPartOf(const std::string& path)
 {
     const std::size_t separator = path.rfind(platform::kPathSeparator);
@@ -473,7 +486,7 @@ WindowView TForm1::CurrentView() const
     view.fileNames = runFileNames_;
     view.sourceFolderText = EditSourceFolder->Text();
     view.resultFolderText = EditResultFolder->Text();
-    view.direction = RadioGroupConvertOptions->ItemIndex();
+    view.direction = DirectionOf(RadioGroupConvertOptions->ItemIndex());
     view.subfoldersChecked = CheckBoxSubfolders->isChecked();
     view.progressMaximum = ProgressBar1->maximum();
     view.caption = texts::FromShown(windowTitle());
@@ -640,9 +653,12 @@ std::string TForm1::SourceFolderText()
                             [](const WindowView& v) { return v.sourceFolderText; });
 }
 
-void TForm1::SetSourceFolderText(const std::string& text)
+void TForm1::EnterFolder(const std::string& folder)
 {
-    Tell([this, text] { EditSourceFolder->SetText(text); });
+    Tell([this, folder] {
+        EditSourceFolder->SetText(folder);
+        EditResultFolder->SetText(folder);
+    });
 }
 
 std::string TForm1::ResultFolderText()
@@ -651,15 +667,10 @@ std::string TForm1::ResultFolderText()
                             [](const WindowView& v) { return v.resultFolderText; });
 }
 
-void TForm1::SetResultFolderText(const std::string& text)
+engine::Direction TForm1::Direction()
 {
-    Tell([this, text] { EditResultFolder->SetText(text); });
-}
-
-std::int32_t TForm1::Direction()
-{
-    return Ask<std::int32_t>([this] { return static_cast<std::int32_t>(RadioGroupConvertOptions->ItemIndex()); },
-                             [](const WindowView& v) { return v.direction; });
+    return Ask<engine::Direction>([this] { return DirectionOf(RadioGroupConvertOptions->ItemIndex()); },
+                                  [](const WindowView& v) { return v.direction; });
 }
 
 bool TForm1::SubfoldersChecked()

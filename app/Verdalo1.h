@@ -115,10 +115,9 @@ public:
     std::optional<std::string> FileListName(std::int32_t index) override;
     bool FileListHolds(const std::string& name) override;
     std::string SourceFolderText() override;
-    void SetSourceFolderText(const std::string& text) override;
     std::string ResultFolderText() override;
-    void SetResultFolderText(const std::string& text) override;
-    std::int32_t Direction() override;
+    void EnterFolder(const std::string& folder) override;
+    engine::Direction Direction() override;
     bool SubfoldersChecked() override;
     std::int32_t ProgressMaximum() override;
     std::string WindowCaption() override;

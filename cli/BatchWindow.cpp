@@ -17,10 +17,7 @@ BatchWindow::BatchWindow(BatchSettings settings, const std::string& sourceFolder
 
 void BatchWindow::ReadList()
 {
-    if (platform::FolderExists(source_))
-        list_ = platform::ListMatchingFiles(source_, settings_.mask);
-    else
-        list_.clear();
+    list_ = engine::ListedFiles(source_, settings_.mask);
     listed_ = std::unordered_set<std::string>(list_.begin(), list_.end());
 }
 
@@ -35,13 +32,13 @@ std::optional<std::string> BatchWindow::FileListName(std::int32_t index)
 
 bool BatchWindow::FileListHolds(const std::string& name) { return listed_.count(name) != 0; }
 
-void BatchWindow::SetSourceFolderText(const std::string& text)
+void BatchWindow::EnterFolder(const std::string& folder)
 {
-    // The walk sets the text once for every folder it converts.
     ++folderIndex_;
     filesInFolder_ = 0;
-    if (text != source_) {
-        source_ = text;
+    result_ = folder;
+    if (folder != source_) {
+        source_ = folder;
         ReadList();
     }
     DrawProgress();

@@ -18,7 +18,7 @@
 namespace cli {
 
 struct BatchSettings {
-    std::int32_t direction = 0; // 0 HTML -> text, 1 text -> HTML
+    engine::Direction direction = engine::Direction::HtmlToText;
     bool subfolders = true;
     std::string mask;
 };
@@ -32,10 +32,9 @@ public:
     std::optional<std::string> FileListName(std::int32_t index) override;
     bool FileListHolds(const std::string& name) override;
     std::string SourceFolderText() override { return source_; }
-    void SetSourceFolderText(const std::string& text) override;
     std::string ResultFolderText() override { return result_; }
-    void SetResultFolderText(const std::string& text) override { result_ = text; }
-    std::int32_t Direction() override { return settings_.direction; }
+    void EnterFolder(const std::string& folder) override;
+    engine::Direction Direction() override { return settings_.direction; }
     bool SubfoldersChecked() override { return settings_.subfolders; }
     std::int32_t ProgressMaximum() override { return 100; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }

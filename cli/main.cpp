@@ -97,7 +97,8 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnInterrupt);
 
     const std::string source = AbsoluteFolder(folder);
-    cli::BatchWindow window({toHtml ? 1 : 0, !noSubfolders, mask}, source, stopRequested);
+    const engine::Direction direction = toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
+    cli::BatchWindow window({direction, !noSubfolders, mask}, source, stopRequested);
     cli::CountingStore disk(window);
     cli::DryRunStore plan;
     engine::FileStore& store = dryRun ? static_cast<engine::FileStore&>(plan) : disk;

@@ -94,7 +94,7 @@ void Converter::ConvertFiles()
         OutputFolder = OutputFolderOf(window_.ResultFolderText());
 
         bool written = true;
-        if (window_.Direction() == 0) {
+        if (window_.Direction() == Direction::HtmlToText) {
             OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
             HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
             TextLines = std::move(text.lines);
@@ -106,7 +106,7 @@ void Converter::ConvertFiles()
                 LastMatchPos = *text.lastMatchPos;
             written = SaveUnlessListedInput(TextLines, name, sourceFolder, kTextExtension) && written;
         }
-        if (window_.Direction() == 1) {
+        if (window_.Direction() == Direction::TextToHtml) {
             OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
             PageLines = TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
             written = SaveUnlessListedInput(PageLines, name, sourceFolder, kPageExtension) && written;
@@ -175,8 +175,7 @@ void Converter::ConvertFolders()
         if (window_.StopRequested())
             return;
         const std::string folder = FolderList[i];
-        window_.SetSourceFolderText(folder);
-        window_.SetResultFolderText(folder);
+        window_.EnterFolder(folder);
         platform::SetCurrentFolder(folder); // whether it succeeds does not matter
         ListedFileCount = static_cast<float>(window_.FileListCount());
         ConvertFiles();

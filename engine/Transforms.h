@@ -117,7 +117,7 @@ std::string BaseNameOf(std::string_view name);
 std::string SourcePathOf(std::string_view folder, std::string_view name);
 // The result-folder text with '/' appended unless it already ends with '/'.
 std::string OutputFolderOf(std::string_view resultFolder);
-// ".txt" for direction 0, ".html" for direction 1.
+// The output extensions: ".txt" for HTML to text, ".html" for text to HTML.
 inline constexpr std::string_view kTextExtension = ".txt";
 inline constexpr std::string_view kPageExtension = ".html";
 

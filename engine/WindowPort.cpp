@@ -1,6 +1,16 @@
 #include "engine/WindowPort.h"
 
+#include "platform/FileMask.h"
+#include "platform/Paths.h"
+
 namespace engine {
+
+platform::StringList ListedFiles(const std::string& folder, const std::string& mask)
+{
+    if (!platform::FolderExists(folder))
+        return {};
+    return platform::ListMatchingFiles(folder, mask);
+}
 
 std::string DescribeSkip(const SkippedConversion& skipped)
 {

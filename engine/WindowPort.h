@@ -5,9 +5,8 @@
 // (Converter::ConvertFolders) read the window's settings and write its
 // progress only through this interface, at the moment they need each value,
 // so a change the user makes during a run takes effect from its next read.
-// The window implements it by running every call on its own thread while
-// the worker waits; the command-line tool and the tests implement it
-// directly. Every call may come from the worker thread.
+// The command-line tool and the tests implement it directly. Every call may
+// come from the worker thread.
 #include "platform/StringList.h"
 #include "verdalo/Version.h"
 
@@ -24,6 +23,13 @@ inline constexpr std::string_view kWindowCaption = "Verdalo " VERDALO_VERSION;
 
 // A conversion the pass left out because its output would have replaced a
 // file that the file list shows as an input of the same folder.
+// The direction of a conversion, as the window's radio group shows it.
+enum class Direction {
+    None,       // no item selected: nothing is converted
+    HtmlToText, // "HTML -> Text"
+    TextToHtml, // "Text -> HTML"
+};
+
 struct SkippedConversion {
     std::string name;       // the listed input that was not converted
     std::string outputPath; // the output it would have written
@@ -41,19 +47,19 @@ public:
     // True when the file list shows exactly `name` (byte equality).
     virtual bool FileListHolds(const std::string& name) = 0;
 
-    // The source-folder text. Setting a text different from the current one
-    // runs the window's change reaction: the file list is pointed at that
-    // folder and re-read when the folder exists, and emptied when it does
-    // not. Setting the text it already holds changes nothing.
+    // The two folder texts.
     virtual std::string SourceFolderText() = 0;
-    virtual void SetSourceFolderText(const std::string& text) = 0;
-
-    // The result-folder text.
     virtual std::string ResultFolderText() = 0;
-    virtual void SetResultFolderText(const std::string& text) = 0;
 
-    // 0: "HTML -> Text", 1: "Text -> HTML" (other values convert nothing).
-    virtual std::int32_t Direction() = 0;
+    // The walk enters `folder`: both folder texts become `folder`. When that
+    // changes the source-folder text, the file list is pointed at the folder
+    // and read again (ListedFiles), or emptied when the folder does not
+    // exist; when the source-folder text already was `folder` (the run's
+    // first folder) the list stays as it is shown.
+    virtual void EnterFolder(const std::string& folder) = 0;
+
+    // The direction selected now.
+    virtual engine::Direction Direction() = 0;
     // Whether the subfolder box is checked.
     virtual bool SubfoldersChecked() = 0;
     // The progress bar's maximum (100 as the window is built).
@@ -71,6 +77,11 @@ public:
     // A conversion was skipped to keep an input file (see DescribeSkip).
     virtual void ReportSkipped(const SkippedConversion& skipped) = 0;
 };
+
+// What a file list pointed at `folder` under `mask` shows: the names of the
+// folder's plain files that match (platform::ListMatchingFiles), none when
+// `folder` does not exist.
+platform::StringList ListedFiles(const std::string& folder, const std::string& mask);
 
 // One line for the user about a skipped conversion, e.g.
 // "Skipped page.htm: page.html is a listed input" (plain ASCII around the

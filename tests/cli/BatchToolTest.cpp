@@ -67,19 +67,21 @@ void BuildSite(const std::string& root)
 // engine gives the same files, byte for byte, in the same places.
 TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
 {
+    constexpr engine::Direction kToText = engine::Direction::HtmlToText;
+    constexpr engine::Direction kToPage = engine::Direction::TextToHtml;
     struct {
         std::string args;
-        std::int32_t direction;
+        engine::Direction direction;
         std::int32_t width;
         bool subfolders;
         std::string mask;
     } cases[] = {
-        {"", 0, 75, true, platform::kHtmlMask},
-        {"--width 20", 0, 20, true, platform::kHtmlMask},
-        {"--width=0x10 --no-subfolders", 0, 16, false, platform::kHtmlMask},
-        {"--width -3", 0, -3, true, platform::kHtmlMask},
-        {"--to-html", 1, 75, true, platform::kTextMask},
-        {"--mask '*.html;*.txt'", 0, 75, true, "*.html;*.txt"},
+        {"", kToText, 75, true, platform::kHtmlMask},
+        {"--width 20", kToText, 20, true, platform::kHtmlMask},
+        {"--width=0x10 --no-subfolders", kToText, 16, false, platform::kHtmlMask},
+        {"--width -3", kToText, -3, true, platform::kHtmlMask},
+        {"--to-html", kToPage, 75, true, platform::kTextMask},
+        {"--mask '*.html;*.txt'", kToText, 75, true, "*.html;*.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

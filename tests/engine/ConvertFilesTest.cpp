@@ -20,6 +20,9 @@ using engine_test::ScratchFolder;
 using engine_test::WriteBytes;
 using namespace std::string_literals;
 
+constexpr engine::Direction kToText = engine::Direction::HtmlToText;
+constexpr engine::Direction kToPage = engine::Direction::TextToHtml;
+
 const std::string kStatus = " \xE8\xBD\xAC\xE6\x8D\xA2: "; // " Convert: " in UTF-8
 
 // A window pointed at `folder`, with a converter ready for one pass.
@@ -122,24 +125,24 @@ TEST(ConvertFiles, WritesEachOutputBesideItsInput)
         std::string label;
         std::vector<std::pair<std::string, std::string>> inputs;
         std::string mask;
-        std::int32_t direction;
+        engine::Direction direction;
         std::vector<std::pair<std::string, std::string>> want; // file -> content
     } cases[] = {
         {"the example page, width 10",
          {{"page.htm", "<p>Hello   <b>world</b></p>\r\nnext&nbsp;line<br>end"}},
-         platform::kHtmlMask, 0,
+         platform::kHtmlMask, kToText,
          {{"page.txt", "\r\n\r\nHello \r\nworldnextl\r\nine\r\nend\r\n"}}},
-        {"an empty file gives one empty line", {{"e.htm", ""}}, platform::kHtmlMask, 0, {{"e.txt", "\r\n"}}},
+        {"an empty file gives one empty line", {{"e.htm", ""}}, platform::kHtmlMask, kToText, {{"e.txt", "\r\n"}}},
         {"line breaks of every kind go, a zero byte ends the text",
-         {{"m.htm", "a\rb\nc\r\nd\n\re\0f<br>"s}}, platform::kHtmlMask, 0, {{"m.txt", "abcde\r\n"}}},
-        {"several dots", {{"report.2008.htm", "r"}}, platform::kHtmlMask, 0, {{"report.2008.txt", "r\r\n"}}},
-        {"no dot: the output is named .txt", {{"README", "r"}}, "*.*", 0, {{".txt", "r\r\n"}}},
-        {"non-ASCII UTF-8 name", {{"\xD0\xB4\xD0\xBE\xD0\xBC.htm", "d"}}, platform::kHtmlMask, 0,
+         {{"m.htm", "a\rb\nc\r\nd\n\re\0f<br>"s}}, platform::kHtmlMask, kToText, {{"m.txt", "abcde\r\n"}}},
+        {"several dots", {{"report.2008.htm", "r"}}, platform::kHtmlMask, kToText, {{"report.2008.txt", "r\r\n"}}},
+        {"no dot: the output is named .txt", {{"README", "r"}}, "*.*", kToText, {{".txt", "r\r\n"}}},
+        {"non-ASCII UTF-8 name", {{"\xD0\xB4\xD0\xBE\xD0\xBC.htm", "d"}}, platform::kHtmlMask, kToText,
          {{"\xD0\xB4\xD0\xBE\xD0\xBC.txt", "d\r\n"}}},
         // page.htm and page.html share page.txt: the later in the list wins.
-        {"shared output", {{"page.htm", "first"}, {"page.html", "second"}}, platform::kHtmlMask, 0,
+        {"shared output", {{"page.htm", "first"}, {"page.html", "second"}}, platform::kHtmlMask, kToText,
          {{"page.txt", "second\r\n"}}},
-        {"text to HTML", {{"notes.txt", "Hello\r\n\r\n"}}, "*.txt", 1, {{"notes.html", page}}},
+        {"text to HTML", {{"notes.txt", "Hello\r\n\r\n"}}, "*.txt", kToPage, {{"notes.html", page}}},
     };
     // The disk store reads bytes; a store that knows only lines gives the same.
     engine_test::LineStore lineStore;
@@ -218,16 +221,18 @@ TEST(ConvertFiles, CountsAgainstTheListedFileCount)
 TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
 {
     struct {
-        std::vector<std::int32_t> reads;
+        std::vector<engine::Direction> reads;
         bool wantText, wantPage;
     } cases[] = {
-        {{0, 1}, true, true},
-        {{1, 0}, false, false},
-        {{0, 0}, true, false},
-        {{1, 1}, false, true},
+        {{kToText, kToPage}, true, true},
+        {{kToPage, kToText}, false, false},
+        {{kToText, kToText}, true, false},
+        {{kToPage, kToPage}, false, true},
+        {{engine::Direction::None, engine::Direction::None}, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.reads[0]) + "," + std::to_string(c.reads[1]));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.reads[0])) + "," +
+                     std::to_string(static_cast<int>(c.reads[1])));
         ScratchFolder dir;
         WriteBytes(dir / "a.htm", "a<br>b");
         Pass pass(dir.path());
@@ -252,17 +257,17 @@ TEST(ConvertFiles, SkipsAnOutputThatWouldReplaceAListedInput)
         std::string label;
         std::vector<std::string> inputs;
         std::string mask;
-        std::int32_t direction;
+        engine::Direction direction;
         std::vector<std::pair<std::string, std::string>> wantSkipped; // input -> listed input replaced
         std::vector<std::pair<std::string, std::string>> wantWritten; // output -> content
     } cases[] = {
-        {"own input, HTML to text", {"notes.txt"}, "*.txt", 0, {{"notes.txt", "notes.txt"}}, {}},
-        {"own input, text to HTML", {"page.html"}, "*.html", 1, {{"page.html", "page.html"}}, {}},
-        {"another listed input", {"page.htm", "page.html"}, "*.*", 1,
+        {"own input, HTML to text", {"notes.txt"}, "*.txt", kToText, {{"notes.txt", "notes.txt"}}, {}},
+        {"own input, text to HTML", {"page.html"}, "*.html", kToPage, {{"page.html", "page.html"}}, {}},
+        {"another listed input", {"page.htm", "page.html"}, "*.*", kToPage,
          {{"page.htm", "page.html"}, {"page.html", "page.html"}}, {}},
-        {"an output of an unlisted name is written", {"a.htm", "a.txt"}, platform::kHtmlMask, 0, {},
+        {"an output of an unlisted name is written", {"a.htm", "a.txt"}, platform::kHtmlMask, kToText, {},
          {{"a.txt", "in:a.htm\r\n"}}},
-        {"mixed", {"a.htm", "a.txt", "b.htm"}, "*.*", 0,
+        {"mixed", {"a.htm", "a.txt", "b.htm"}, "*.*", kToText,
          {{"a.htm", "a.txt"}, {"a.txt", "a.txt"}}, {{"b.txt", "in:b.htm\r\n"}}},
     };
     for (const auto& c : cases) {

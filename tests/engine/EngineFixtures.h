@@ -70,20 +70,20 @@ public:
     std::string source;
     std::string result;
     std::vector<std::string> list;
-    std::int32_t direction = 0;
+    engine::Direction direction = engine::Direction::HtmlToText;
     bool subfolders = true;
     std::int32_t progressMaximum = 100;
     bool stop = false;
 
     // Optional scripts: the direction for each read, and a stop that comes
     // on the n-th look at the stop request (counted from 1).
-    std::function<std::int32_t()> directionScript;
+    std::function<engine::Direction()> directionScript;
     int stopAtLook = 0;
 
     // What the run did to the window.
     std::vector<std::string> statusTexts;
     std::vector<std::int32_t> progress;
-    std::vector<std::string> sourceTexts;
+    std::vector<std::string> entered; // folders the walk entered
     std::vector<engine::SkippedConversion> skipped;
     int stopLooks = 0;
 
@@ -93,11 +93,7 @@ public:
         source = result = folder;
         ReadList();
     }
-    void ReadList()
-    {
-        list = platform::FolderExists(source) ? platform::ListMatchingFiles(source, mask)
-                                              : std::vector<std::string>{};
-    }
+    void ReadList() { list = engine::ListedFiles(source, mask); }
 
     std::int32_t FileListCount() override { return static_cast<std::int32_t>(list.size()); }
     std::optional<std::string> FileListName(std::int32_t index) override
@@ -111,17 +107,17 @@ public:
         return std::find(list.begin(), list.end(), name) != list.end();
     }
     std::string SourceFolderText() override { return source; }
-    void SetSourceFolderText(const std::string& text) override
+    std::string ResultFolderText() override { return result; }
+    void EnterFolder(const std::string& folder) override
     {
-        sourceTexts.push_back(text);
-        if (text == source)
+        entered.push_back(folder);
+        result = folder;
+        if (folder == source)
             return;
-        source = text;
+        source = folder;
         ReadList();
     }
-    std::string ResultFolderText() override { return result; }
-    void SetResultFolderText(const std::string& text) override { result = text; }
-    std::int32_t Direction() override { return directionScript ? directionScript() : direction; }
+    engine::Direction Direction() override { return directionScript ? directionScript() : direction; }
     bool SubfoldersChecked() override { return subfolders; }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }

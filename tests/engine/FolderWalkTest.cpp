@@ -160,7 +160,7 @@ TEST(FolderWalk, PointsTheWindowAtEachFolder)
     Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm", "sub/d.htm"});
     WalkRun run(root.path());
     run.converter.ConvertFolders();
-    EXPECT_EQ(run.window.sourceTexts, (std::vector<std::string>{root.path(), root / "sub"}));
+    EXPECT_EQ(run.window.entered, (std::vector<std::string>{root.path(), root / "sub"}));
     EXPECT_EQ(run.window.result, root / "sub");
     EXPECT_EQ(std::filesystem::current_path().string(), root / "sub");
     EXPECT_EQ(run.window.progress, (std::vector<std::int32_t>{0, 50, 0, 50}));
@@ -211,7 +211,7 @@ TEST(FolderWalk, AStopEntersNoFurtherFolder)
     run.converter.ConvertFolders();
     EXPECT_TRUE(Exists(root / "a.txt"));
     EXPECT_FALSE(Exists(root / "sub/b.txt"));
-    EXPECT_EQ(run.window.sourceTexts.size(), 1u);
+    EXPECT_EQ(run.window.entered.size(), 1u);
 }
 
 // A folder that is gone when its turn comes empties the list: nothing to
