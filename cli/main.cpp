@@ -1,8 +1,12 @@
 // verdalo-batch: converts a folder (and the folders below it) the way a run
-// of the Verdalo window does, from the command line.
+// of the Verdalo window does, from the command line; or, given "-", one
+// document from standard input to standard output.
 #include "cli/BatchWindow.h"
+#include "cli/Filter.h"
+#include "cli/Options.h"
 
 #include "engine/Converter.h"
+#include "engine/Transforms.h"
 #include "platform/FileError.h"
 #include "platform/FileMask.h"
 #include "platform/Paths.h"
@@ -18,9 +22,9 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kFileError = 1;
-constexpr int kStopped = 130;
+using cli::kFileError;
+using cli::kStopped;
+using cli::kUsageError;
 
 std::atomic<bool> stopRequested{false};
 
@@ -54,61 +58,28 @@ std::string AbsoluteFolder(const std::string& folder)
     return absolute + folder;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int ConvertFolder(const cli::Options& o, std::int32_t width)
 {
-    CLI::App app{"Converts the HTML pages of a folder into text files (or text files into\n"
-                 "HTML pages), each beside its input, the way a run of the Verdalo window does.",
-                 "verdalo-batch"};
-    bool toHtml = false;
-    std::string widthText = "75";
-    bool noSubfolders = false;
-    std::string mask;
-    bool dryRun = false;
-    std::string folder;
-    app.add_flag("--to-html", toHtml, "Convert text files into HTML pages (default: HTML into text)");
-    app.add_option("--width", widthText, "Characters per line of text output (default 75)")->option_text("N");
-    app.add_flag("--no-subfolders", noSubfolders, "Convert FOLDER only, not the folders below it");
-    app.add_option("--mask", mask,
-                   "File masks separated by ';' (default \"*.htm;*.html;*.shtm;*.shtml\", with "
-                   "--to-html \"*.txt\")")
-        ->option_text("LIST");
-    app.add_flag("--dry-run", dryRun, "List what would be written and skipped; write nothing");
-    app.add_option("FOLDER", folder, "The folder to convert")->required();
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return UsageError(e.what());
-    }
-
-    const std::optional<std::int32_t> width = platform::ParseWholeNumber(widthText);
-    if (!width)
-        return UsageError("--width: '" + widthText + "' is not a whole number");
-    if (!platform::FolderExists(folder))
-        return UsageError("folder does not exist: " + folder);
+    std::string mask = o.mask;
     if (mask.empty())
-        mask = toHtml ? platform::kTextMask : platform::kHtmlMask;
+        mask = o.toHtml ? platform::kTextMask : platform::kHtmlMask;
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 
-    const std::string source = AbsoluteFolder(folder);
-    const engine::Direction direction = toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
-    cli::BatchWindow window({direction, !noSubfolders, mask}, source, stopRequested);
+    const std::string source = AbsoluteFolder(o.folder);
+    const engine::Direction direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
+    cli::BatchWindow window({direction, !o.noSubfolders, mask}, source, stopRequested);
     cli::CountingStore disk(window);
     cli::DryRunStore plan;
-    engine::FileStore& store = dryRun ? static_cast<engine::FileStore&>(plan) : disk;
+    engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
     engine::Converter converter(window, store);
-    converter.CharsPerLine = *width;
+    converter.CharsPerLine = width;
     converter.BeginRun(source);
-    if (dryRun)
+    if (o.dryRun)
         window.SetSkipReport(stdout);
 
-    int status = 0;
+    int status = cli::kDone;
     try {
         window.StartProgress(converter.FolderList);
         converter.ConvertFolders();
@@ -119,12 +90,48 @@ int main(int argc, char** argv)
     }
     window.EndProgress();
 
-    const int written = dryRun ? plan.Outputs() : disk.Written();
+    const int written = o.dryRun ? plan.Outputs() : disk.Written();
     std::fprintf(stderr, "%s%d files and %d folders met; %d files %s, %d skipped.%s\n",
-                 dryRun ? "Dry run: " : "", converter.FileCount.load(), converter.FolderCount.load(),
-                 written, dryRun ? "would be written" : "written", window.SkippedCount(),
+                 o.dryRun ? "Dry run: " : "", converter.FileCount.load(), converter.FolderCount.load(),
+                 written, o.dryRun ? "would be written" : "written", window.SkippedCount(),
                  stopRequested ? " Stopped." : "");
-    if (status == 0 && stopRequested)
+    if (status == cli::kDone && stopRequested)
         status = kStopped;
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"", "verdalo-batch"};
+    cli::Options o;
+    cli::DescribeOptions(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return UsageError(e.what());
+    }
+
+    const std::optional<std::int32_t> width = platform::ParseWholeNumber(o.widthText);
+    if (!width)
+        return UsageError("--width: '" + o.widthText + "' is not a whole number");
+
+    if (o.folder == "-") {
+        if (o.noSubfolders || !o.mask.empty() || o.dryRun)
+            return UsageError("--no-subfolders, --mask and --dry-run need a FOLDER, not -");
+        engine::ConversionSettings settings;
+        settings.direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
+        settings.charsPerLine = *width;
+        return cli::RunFilter(settings, app.count("--name") ? engine::BaseNameOf(o.name) : "stdin");
+    }
+    if (app.count("--name"))
+        return UsageError("--name is for standard input (FOLDER -)");
+    if (!platform::FolderExists(o.folder))
+        return UsageError("folder does not exist: " + o.folder);
+    return ConvertFolder(o, *width);
 }

@@ -1,11 +1,16 @@
 // verdalo-batch, run as a program on fixture folders.
 #include "../engine/EngineFixtures.h"
 #include "engine/Converter.h"
+#include "verdalo/Version.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -30,12 +35,14 @@ std::string Quote(const std::string& s)
     return q + "'";
 }
 
-// Runs the tool with `args` (already quoted where needed) in `cwd`.
-ToolResult RunTool(const std::string& args, const std::string& cwd, const ScratchFolder& scratch)
+// Runs the tool with `args` (already quoted where needed) in `cwd`, with
+// standard input from the file `input`.
+ToolResult RunTool(const std::string& args, const std::string& cwd, const ScratchFolder& scratch,
+                   const std::string& input = "/dev/null")
 {
     const std::string out = scratch / "tool.out", err = scratch / "tool.err";
     const std::string command = "cd " + Quote(cwd) + " && " + Quote(VERDALO_BATCH) + " " + args + " >" +
-                                Quote(out) + " 2>" + Quote(err) + " </dev/null";
+                                Quote(out) + " 2>" + Quote(err) + " <" + Quote(input);
     const int status = std::system(command.c_str());
     ToolResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -232,6 +239,113 @@ TEST(BatchTool, ReportsAFileErrorAndStops)
                      "4 files and 0 folders met; 1 files written, 0 skipped.\n");
     EXPECT_EQ(ReadBytes(site / "a.txt"), "A\r\n");
     EXPECT_FALSE(engine_test::Exists(site / "c.txt"));
+}
+
+// ---------------------------------------------------------------------------
+// Filter: one document from standard input to standard output
+// ---------------------------------------------------------------------------
+
+// The filter writes the bytes a folder run writes into the output file of
+// the same document.
+TEST(BatchTool, FilterWritesWhatAFolderRunWrites)
+{
+    const std::string html = "<html><title>T</title><p>Hello   <b>world</b></p>\r\nnext&nbsp;line<br>" +
+                             std::string(180, 'x') + " end<hr><ul><li>one<li>two</ul>\r\n";
+    const std::string text = "Line one\r\n<b>two</b>\rthree\n\nfive";
+    struct {
+        std::string args;  // for both runs
+        std::string filterArgs;
+        std::string input; // the document
+        std::string fileName; // its name in the folder run
+        std::string extension; // of the output
+    } cases[] = {
+        {"", "", html, "page.htm", ".txt"},
+        {"--width 20", "", html, "page.htm", ".txt"},
+        {"--width 0", "", html, "page.htm", ".txt"},
+        {"", "", "", "empty.htm", ".txt"},
+        {"--to-html", "", text, "stdin.txt", ".html"},
+        {"--to-html", "--name report.2008.txt", text, "report.2008.txt", ".html"},
+        {"--to-html", "", "", "stdin.txt", ".html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args + " " + c.filterArgs + " " + c.fileName);
+        ScratchFolder site, scratch;
+        WriteBytes(site / c.fileName, c.input);
+        const std::string baseName = c.fileName.substr(0, c.fileName.rfind('.'));
+
+        const ToolResult byFolder = RunTool(c.args + " --mask '*.*' " + Quote(site.path()), scratch.path(), scratch);
+        ASSERT_EQ(byFolder.exitCode, 0) << byFolder.err;
+        const std::string want = ReadBytes(site / (baseName + c.extension));
+
+        const ToolResult byFilter =
+            RunTool(c.args + " " + c.filterArgs + " -", scratch.path(), scratch, site / c.fileName);
+        EXPECT_EQ(byFilter.exitCode, 0) << byFilter.err;
+        EXPECT_EQ(byFilter.err, "");
+        EXPECT_EQ(byFilter.out, want);
+    }
+}
+
+TEST(BatchTool, FilterRejectsOptionsThatNeedAFolder)
+{
+    ScratchFolder site, scratch;
+    struct {
+        std::string args, wantInMessage;
+    } cases[] = {
+        {"--mask '*.x' -", "need a FOLDER"},
+        {"--dry-run -", "need a FOLDER"},
+        {"--no-subfolders -", "need a FOLDER"},
+        {"--name a.txt " + Quote(site.path()), "--name is for standard input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = RunTool(c.args, scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.wantInMessage), std::string::npos) << r.err;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Version, help and completion
+// ---------------------------------------------------------------------------
+
+TEST(BatchTool, PrintsItsVersion)
+{
+    ScratchFolder scratch;
+    const ToolResult r = RunTool("--version", scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("verdalo-batch ") + VERDALO_VERSION + "\n");
+}
+
+// The bash completion offers exactly the long options that --help lists.
+TEST(BatchTool, CompletionOffersEveryOptionOfTheHelp)
+{
+    ScratchFolder scratch;
+    const ToolResult help = RunTool("--help", scratch.path(), scratch);
+    ASSERT_EQ(help.exitCode, 0);
+    std::set<std::string> inHelp;
+    const std::regex option(R"(^  (?:-\w,)?(--[\w-]+))");
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, option))
+            inHelp.insert(m[1]);
+    }
+    EXPECT_GT(inHelp.size(), 6u);
+
+    std::ifstream file(VERDALO_BATCH_COMPLETION);
+    std::stringstream script;
+    script << file.rdbuf();
+    std::set<std::string> inCompletion;
+    const std::regex word(R"(compgen -W '([^']*)')");
+    std::smatch m;
+    const std::string text = script.str();
+    ASSERT_TRUE(std::regex_search(text, m, word));
+    std::istringstream words(m[1].str());
+    for (std::string w; words >> w;)
+        if (w.rfind("--", 0) == 0)
+            inCompletion.insert(w);
+    EXPECT_EQ(inCompletion, inHelp);
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#include "cli/Filter.h"
+
+#include "cli/Options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+int Fail(const char* what, int error)
+{
+    std::fprintf(stderr, "verdalo-batch: Cannot %s: %s\n", what, std::strerror(error));
+    return kFileError;
+}
+
+// All of standard input; 0 or the error number.
+int ReadAll(std::string& bytes)
+{
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+int WriteAll(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunFilter(const engine::ConversionSettings& settings, const std::string& baseName)
+{
+    std::string bytes;
+    if (const int error = ReadAll(bytes))
+        return Fail("read standard input", error);
+    const auto lines = engine::ConvertedLines(std::move(bytes), baseName, settings);
+    if (!lines)
+        return kDone;
+    // The lines as a saved output file holds them: each followed by CR LF.
+    std::string out;
+    for (const std::string& line : *lines) {
+        out += line;
+        out += "\r\n";
+    }
+    if (const int error = WriteAll(out))
+        return Fail("write standard output", error);
+    return kDone;
+}
+
+} // namespace cli

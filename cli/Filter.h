@@ -1,0 +1,15 @@
+#pragma once
+// verdalo-batch -: one document from standard input, its conversion on
+// standard output, the same bytes a folder run writes into the output file.
+#include "engine/Conversion.h"
+
+#include <string>
+
+namespace cli {
+
+// Reads standard input to its end, converts it with `settings` (the page's
+// title from `baseName`) and writes the result to standard output. Returns
+// the exit status; a read or write error is reported on stderr.
+int RunFilter(const engine::ConversionSettings& settings, const std::string& baseName);
+
+} // namespace cli

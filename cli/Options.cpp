@@ -1,0 +1,44 @@
+#include "cli/Options.h"
+
+#include "verdalo/Version.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kDescription =
+    "Converts the HTML pages of a folder into text files (or text files into\n"
+    "HTML pages), each beside its input, the way a run of the Verdalo window does.\n"
+    "With - in place of FOLDER it converts one document from standard input to\n"
+    "standard output.";
+
+constexpr const char* kFooter =
+    "Exit status:\n"
+    "  0    done\n"
+    "  1    a file (or standard input or output) could not be read or written;\n"
+    "       the message names it and the reason, and no later file is begun\n"
+    "  2    a bad option, or a folder that does not exist\n"
+    "  130  stopped by Ctrl-C (or SIGTERM) after the files under way were finished";
+
+} // namespace
+
+void DescribeOptions(CLI::App& app, Options& o)
+{
+    app.description(kDescription);
+    app.footer(kFooter);
+    app.set_version_flag("--version", "verdalo-batch " VERDALO_VERSION, "Print the version and exit");
+    app.add_flag("--to-html", o.toHtml, "Convert text files into HTML pages (default: HTML into text)");
+    app.add_option("--width", o.widthText, "Characters per line of text output (default 75)")->option_text("N");
+    app.add_flag("--no-subfolders", o.noSubfolders, "Convert FOLDER only, not the folders below it");
+    app.add_option("--mask", o.mask,
+                   "File masks separated by ';' (default \"*.htm;*.html;*.shtm;*.shtml\", with "
+                   "--to-html \"*.txt\")")
+        ->option_text("LIST");
+    app.add_flag("--dry-run", o.dryRun, "List what would be written and skipped; write nothing");
+    app.add_option("--name", o.name,
+                   "With -: the file name the page's title is taken from (default: title \"stdin\")")
+        ->option_text("NAME");
+    app.add_option("FOLDER", o.folder, "The folder to convert, or - for standard input")->required();
+}
+
+} // namespace cli

@@ -1,0 +1,29 @@
+#pragma once
+// The command line of verdalo-batch: one table of options that gives the
+// parser, --help and (through help2man) the manual page.
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace cli {
+
+// Exit statuses.
+inline constexpr int kDone = 0;
+inline constexpr int kFileError = 1;
+inline constexpr int kUsageError = 2;
+inline constexpr int kStopped = 130;
+
+struct Options {
+    bool toHtml = false;
+    std::string widthText = "75";
+    bool noSubfolders = false;
+    std::string mask;
+    bool dryRun = false;
+    std::string name;
+    std::string folder; // "-": filter standard input to standard output
+};
+
+// Describes every option of `options` to `app`, with the texts of --help.
+void DescribeOptions(CLI::App& app, Options& options);
+
+} // namespace cli

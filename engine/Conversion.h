@@ -1,0 +1,33 @@
+#pragma once
+// One file's conversion as a function of its bytes: what the pass does
+// between reading a file and writing its output, for callers that read and
+// write by themselves (the filter of verdalo-batch, the parallel workers).
+// It gives the same lines as Converter::ConvertFiles for the same settings.
+#include "engine/WindowPort.h"
+#include "platform/StringList.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The settings a conversion reads, fixed for the whole file.
+struct ConversionSettings {
+    engine::Direction direction = Direction::HtmlToText;
+    std::int32_t charsPerLine = 75;
+    std::string ruleLine = std::string(10, '-');
+    std::string caption = std::string(kWindowCaption);
+};
+
+// ".txt" for HTML to text, ".html" for text to HTML; empty for no direction.
+std::string_view OutputExtensionOf(Direction direction);
+
+// The output lines for a file of content `bytes` whose name has the base
+// name `baseName` (the page's title); nullopt when the direction writes
+// nothing.
+std::optional<platform::StringList> ConvertedLines(std::string bytes, std::string_view baseName,
+                                                   const ConversionSettings& settings);
+
+} // namespace engine
