@@ -679,6 +679,9 @@ bool TForm1::SubfoldersChecked()
                      [](const WindowView& v) { return v.subfoldersChecked; });
 }
 
+// The window has no readable-text control yet: the plain conversion.
+bool TForm1::ReadableText() { return false; }
+
 std::int32_t TForm1::ProgressMaximum()
 {
     return Ask<std::int32_t>([this] { return static_cast<std::int32_t>(ProgressBar1->maximum()); },

@@ -119,6 +119,7 @@ public:
     void EnterFolder(const std::string& folder) override;
     engine::Direction Direction() override;
     bool SubfoldersChecked() override;
+    bool ReadableText() override;
     std::int32_t ProgressMaximum() override;
     std::string WindowCaption() override;
     void SetStatusText(const std::string& text) override;

@@ -21,6 +21,7 @@ struct BatchSettings {
     engine::Direction direction = engine::Direction::HtmlToText;
     bool subfolders = true;
     std::string mask;
+    bool readable = false; // --readable
 };
 
 class BatchWindow final : public engine::WindowPort {
@@ -36,6 +37,7 @@ public:
     void EnterFolder(const std::string& folder) override;
     engine::Direction Direction() override { return settings_.direction; }
     bool SubfoldersChecked() override { return settings_.subfolders; }
+    bool ReadableText() override { return settings_.readable; }
     std::int32_t ProgressMaximum() override { return 100; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string&) override {}

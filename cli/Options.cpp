@@ -34,6 +34,10 @@ void DescribeOptions(CLI::App& app, Options& o)
                    "File masks separated by ';' (default \"*.htm;*.html;*.shtm;*.shtml\", with "
                    "--to-html \"*.txt\")")
         ->option_text("LIST");
+    app.add_flag("--readable", o.readable,
+                 "Readable text: the page parsed as HTML, entities decoded, scripts and styles left out, "
+                 "paragraphs kept, lines filled word by word; with --to-html the text's '&', '<' and '>' "
+                 "are written as entities");
     app.add_flag("--dry-run", o.dryRun, "List what would be written and skipped; write nothing");
     app.add_option("--name", o.name,
                    "With -: the file name the page's title is taken from (default: title \"stdin\")")

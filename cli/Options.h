@@ -19,6 +19,7 @@ struct Options {
     bool noSubfolders = false;
     std::string mask;
     bool dryRun = false;
+    bool readable = false;
     std::string name;
     std::string folder; // "-": filter standard input to standard output
 };

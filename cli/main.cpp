@@ -69,7 +69,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width)
 
     const std::string source = AbsoluteFolder(o.folder);
     const engine::Direction direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
-    cli::BatchWindow window({direction, !o.noSubfolders, mask}, source, stopRequested);
+    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable}, source, stopRequested);
     cli::CountingStore disk(window);
     cli::DryRunStore plan;
     engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
@@ -127,6 +127,7 @@ int main(int argc, char** argv)
         engine::ConversionSettings settings;
         settings.direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
         settings.charsPerLine = *width;
+        settings.readable = o.readable;
         return cli::RunFilter(settings, app.count("--name") ? engine::BaseNameOf(o.name) : "stdin");
     }
     if (app.count("--name"))

@@ -1,5 +1,6 @@
 #include "engine/Conversion.h"
 
+#include "engine/Readable.h"
 #include "engine/Transforms.h"
 
 #include <atomic>
@@ -28,7 +29,8 @@ std::optional<platform::StringList> ConvertedLines(std::string bytes, std::strin
         return HtmlToTextOfJoined(JoinedText(std::move(bytes)), width, settings.ruleLine).lines;
     }
     if (settings.direction == Direction::TextToHtml)
-        return TextToHtmlPage(SplitLines(bytes), baseName, settings.caption);
+        return TextToHtmlPage(settings.readable ? EscapedTextLines(SplitLines(bytes)) : SplitLines(bytes), baseName,
+                              settings.caption);
     return std::nullopt;
 }
 

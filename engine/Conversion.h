@@ -17,6 +17,7 @@ namespace engine {
 struct ConversionSettings {
     engine::Direction direction = Direction::HtmlToText;
     std::int32_t charsPerLine = 75;
+    bool readable = false; // WindowPort::ReadableText
     std::string ruleLine = std::string(10, '-');
     std::string caption = std::string(kWindowCaption);
 };

@@ -1,5 +1,6 @@
 #include "engine/Converter.h"
 
+#include "engine/Readable.h"
 #include "engine/Transforms.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
@@ -108,7 +109,9 @@ void Converter::ConvertFiles()
         }
         if (window_.Direction() == Direction::TextToHtml) {
             OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
-            PageLines = TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
+            PageLines = window_.ReadableText()
+                            ? TextToHtmlPage(EscapedTextLines(inputLines()), BaseName, window_.WindowCaption())
+                            : TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
             written = SaveUnlessListedInput(PageLines, name, sourceFolder, kPageExtension) && written;
         }
         inputLines(); // neither direction: TextLines keeps the input's lines

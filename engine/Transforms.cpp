@@ -566,19 +566,38 @@ platform::StringList FillLines(std::string_view text, const std::atomic<std::int
     const std::int32_t hint = charsPerLine.load(std::memory_order_relaxed);
     lines.reserve(text.size() / static_cast<std::size_t>(std::max(hint, 1)) + 2);
     detail::AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string));
-    // The line under way is text[start, start + its length); it is copied
-    // out once, when a character finds it full, so filling never grows a
-    // string one character at a time. That character then starts the next
-    // line, which holds it already when the next one asks.
+    const platform::CodePage codePage = platform::ActiveCodePage();
     const char* const data = text.data();
     const std::size_t n = text.size();
     std::size_t start = 0;
-    for (std::size_t from = 0;; from = 1) {
-        const std::size_t cut = FirstCut(from, n - start, charsPerLine);
-        if (cut == n - start)
-            break;
-        lines.emplace_back(data + start, cut);
-        start += cut;
+    if (codePage == platform::CodePage::Cp1251) {
+        // One byte, one character. The line under way is text[start, start +
+        // its length); it is copied out once, when a character finds it
+        // full, so filling never grows a string one character at a time.
+        // That character then starts the next line, which holds it already
+        // when the next one asks.
+        for (std::size_t from = 0;; from = 1) {
+            const std::size_t cut = FirstCut(from, n - start, charsPerLine);
+            if (cut == n - start)
+                break;
+            lines.emplace_back(data + start, cut);
+            start += cut;
+        }
+    } else {
+        // Characters of one or more bytes: a line is cut only where a
+        // character begins.
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(data);
+        const auto* const end = bytes + n;
+        std::int64_t length = 0;
+        for (std::size_t p = 0; p < n;) {
+            if (length >= charsPerLine.load(std::memory_order_relaxed)) {
+                lines.emplace_back(data + start, p - start);
+                start = p;
+                length = 0;
+            }
+            p += bytes[p] < 0x80 ? 1 : platform::CharacterLength(codePage, bytes + p, end);
+            ++length;
+        }
     }
     lines.emplace_back(data + start, n - start);
     return lines;
@@ -708,7 +727,7 @@ HtmlToTextResult HtmlToTextOfJoined(std::string whole, const std::atomic<std::in
 
     result.lines = FillLines(whole, charsPerLine);
     result.currentLine = result.lines.back();
-    result.lineLength = static_cast<std::int32_t>(result.currentLine.size());
+    result.lineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), result.currentLine));
     result.wholeText = std::move(whole);
     return result;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The two transforms of the conversion pass and the naming rules of its
 // files, as plain functions. Converter uses them on its fields; tests and
-// benchmarks call them directly. Texts are byte strings; a character is
-// one byte.
+// benchmarks call them directly. Texts are byte strings. Where a line's
+// width is counted, a character is a character of the active code page
+// (platform::CharacterLength): a UTF-8 or GBK character is never split.
 #include "platform/StringList.h"
 
 #include <atomic>
@@ -71,16 +72,17 @@ struct HtmlToTextResult {
     platform::StringList lines; // the output lines
     std::string wholeText;      // the text that was cut into lines
     std::string currentLine;    // the last output line
-    std::int32_t lineLength = 0;
+    std::int32_t lineLength = 0; // characters of currentLine
     std::optional<std::int32_t> lastMatchPos; // of the last substitution that replaced
 };
 
 // Joins `lines` without separators, applies the tag rules, removes every
 // remaining tag (Grustring::DeleteTag), collapses runs of blanks
 // (Grustring::DelDoubBlank) and cuts the text after every `charsPerLine`
-// characters, CR and LF counted like any other. The width is read for every
-// character, so a change made by another thread takes effect at once; a
-// width of 0 or less starts a new line before every character.
+// characters of the active code page, CR and LF counted like any other.
+// The width is read for every character, so a change made by another
+// thread takes effect at once; a width of 0 or less starts a new line
+// before every character.
 HtmlToTextResult HtmlToText(platform::StringList lines, const std::atomic<std::int32_t>& charsPerLine,
                             std::string_view ruleLine);
 
@@ -92,8 +94,9 @@ HtmlToTextResult HtmlToTextOfJoined(std::string whole, const std::atomic<std::in
 platform::StringList HtmlToTextLines(platform::StringList lines, std::int32_t charsPerLine,
                                      std::string_view ruleLine);
 
-// Cuts `text` into lines of `charsPerLine` characters (the last one 1 to
-// `charsPerLine` long; the empty text gives one empty line).
+// Cuts `text` into lines of `charsPerLine` characters of the active code
+// page (the last one 1 to `charsPerLine` long; the empty text gives one
+// empty line). A cut falls only where a character begins.
 platform::StringList FillLines(std::string_view text, const std::atomic<std::int32_t>& charsPerLine);
 
 // ---------------------------------------------------------------------------

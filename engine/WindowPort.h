@@ -62,6 +62,11 @@ public:
     virtual engine::Direction Direction() = 0;
     // Whether the subfolder box is checked.
     virtual bool SubfoldersChecked() = 0;
+    // Whether readable text is asked for: HTML to text through a real HTML
+    // parser (entities decoded, scripts and styles left out, paragraphs
+    // kept, lines filled word by word), and text to HTML with the text's
+    // '&', '<' and '>' written as entities. Off: the plain conversion.
+    virtual bool ReadableText() = 0;
     // The progress bar's maximum (100 as the window is built).
     virtual std::int32_t ProgressMaximum() = 0;
     // The window's caption, for the page's generator line.

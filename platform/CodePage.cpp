@@ -87,6 +87,20 @@ std::string LowerCase(std::string_view s)
     return out;
 }
 
+std::size_t CharacterCount(CodePage cp, std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    if (cp == CodePage::Cp1251)
+        return text.size();
+    std::size_t count = 0;
+    while (p < end) {
+        p += CharacterLength(cp, p, end);
+        ++count;
+    }
+    return count;
+}
+
 std::string_view CharsetName()
 {
     switch (ActiveCodePage()) {

@@ -82,6 +82,7 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         std::int32_t width;
         bool subfolders;
         std::string mask;
+        bool readable = false;
     } cases[] = {
         {"", kToText, 75, true, platform::kHtmlMask},
         {"--width 20", kToText, 20, true, platform::kHtmlMask},
@@ -89,6 +90,8 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         {"--width -3", kToText, -3, true, platform::kHtmlMask},
         {"--to-html", kToPage, 75, true, platform::kTextMask},
         {"--mask '*.html;*.txt'", kToText, 75, true, "*.html;*.txt"},
+        {"--readable --width 30", kToText, 30, true, platform::kHtmlMask, true},
+        {"--readable --to-html", kToPage, 75, true, platform::kTextMask, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -104,6 +107,7 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         window.mask = c.mask;
         window.direction = c.direction;
         window.subfolders = c.subfolders;
+        window.readable = c.readable;
         window.ShowFolder(byEngine.path());
         engine::Converter converter(window);
         converter.CharsPerLine = c.width;

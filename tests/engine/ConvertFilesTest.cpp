@@ -78,6 +78,26 @@ TEST(ConvertFiles, ReportsProgressOnlyWithTheSubfolderBoxChecked)
     }
 }
 
+// Readable text: the text's '&', '<' and '>' reach the page as entities;
+// without it they go in as they are.
+TEST(ConvertFiles, ReadableTextEscapesTheTextOfAPage)
+{
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable);
+        ScratchFolder dir;
+        WriteBytes(dir / "a.txt", "if a<b and c>d & e\r\n<b>x</b>\r\n");
+        Pass pass(dir.path(), platform::kTextMask);
+        pass.window.direction = engine::Direction::TextToHtml;
+        pass.window.readable = readable;
+        pass.Run();
+        const std::string page = ReadBytes(dir / "a.html");
+        const std::string want = readable ? "<br>if a&lt;b and c&gt;d &amp; e\r\n<br>&lt;b&gt;x&lt;/b&gt;\r\n"
+                                          : "<br>if a<b and c>d & e\r\n<br><b>x</b>\r\n";
+        EXPECT_NE(page.find(want), std::string::npos) << page;
+        EXPECT_NE(page.find("<TITLE>a</TITLE>"), std::string::npos);
+    }
+}
+
 TEST(ConvertFiles, StatusTextIsInTheActiveCodePage)
 {
     const platform::ScopedCodePage codePage(platform::CodePage::Cp936);

@@ -72,6 +72,7 @@ public:
     std::vector<std::string> list;
     engine::Direction direction = engine::Direction::HtmlToText;
     bool subfolders = true;
+    bool readable = false;
     std::int32_t progressMaximum = 100;
     bool stop = false;
 
@@ -119,6 +120,7 @@ public:
     }
     engine::Direction Direction() override { return directionScript ? directionScript() : direction; }
     bool SubfoldersChecked() override { return subfolders; }
+    bool ReadableText() override { return readable; }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }

@@ -273,6 +273,100 @@ TEST(HtmlToText, MatchesTheLiteralStepsOnGeneratedInputs)
     }
 }
 
+// A line's width counts characters of the active code page: a UTF-8 or GBK
+// character is never split, and a byte that begins no character counts as
+// one and is kept as it is.
+TEST(HtmlToText, CountsCharactersOfTheActiveCodePage)
+{
+    using platform::CodePage;
+    struct {
+        CodePage codePage;
+        std::string in;
+        std::int32_t width;
+        StringList want;
+    } cases[] = {
+        // UTF-8: characters of two, three and four bytes count one each.
+        {CodePage::Utf8, "\xC3\xA9\xC3\xA9\xC3\xA9", 2, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+        {CodePage::Utf8, "\xE4\xB8\xAD\xE6\x96\x87", 1, {"\xE4\xB8\xAD", "\xE6\x96\x87"}},
+        {CodePage::Utf8, "a\xF0\x9F\x98\x80" "b", 2, {"a\xF0\x9F\x98\x80", "b"}},
+        {CodePage::Utf8, "\xD0\xB4<b>\xD0\xB4</b>  \xD0\xB4<br>", 3, {"\xD0\xB4\xD0\xB4 ", "\xD0\xB4\r\n"}},
+        // A broken sequence, a surrogate, an overlong form, a value past
+        // U+10FFFF and a sequence cut short by the end: a byte at a time.
+        {CodePage::Utf8, "\xE4\xB8" "a", 1, {"\xE4", "\xB8", "a"}},
+        {CodePage::Utf8, "\xED\xA0\x80", 2, {"\xED\xA0", "\x80"}},
+        {CodePage::Utf8, "\xC0\xAF" "x", 2, {"\xC0\xAF", "x"}},
+        {CodePage::Utf8, "\xF4\x90\x80\x80", 3, {"\xF4\x90\x80", "\x80"}},
+        {CodePage::Utf8, "a\xF0\x9F\x98", 2, {"a\xF0", "\x9F\x98"}},
+        // A width of 0 still starts with an empty line.
+        {CodePage::Utf8, "\xC3\xA9", 0, {"", "\xC3\xA9"}},
+        // GBK: a lead byte and its trail byte are one character.
+        {CodePage::Cp936, "\xD6\xD0\xCE\xC4" "a", 2, {"\xD6\xD0\xCE\xC4", "a"}},
+        {CodePage::Cp936, "\x81\x40\x81\x7F" "b", 2, {"\x81\x40\x81", "\x7F" "b"}},
+        {CodePage::Cp936, "a\x81", 1, {"a", "\x81"}},
+        // Windows-1251: one byte is one character, as ever.
+        {CodePage::Cp1251, "\xC0\xE1\xE2", 2, {"\xC0\xE1", "\xE2"}},
+        {CodePage::Cp1251, "\xC3\xA9\xC3", 2, {"\xC3\xA9", "\xC3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.in) + " width " + std::to_string(c.width) + " code page " +
+                     std::to_string(static_cast<int>(c.codePage)));
+        const platform::ScopedCodePage codePage(c.codePage);
+        const engine::HtmlToTextResult got = engine::HtmlToText({c.in}, std::atomic<std::int32_t>{c.width}, kRule);
+        EXPECT_EQ(got.lines, c.want);
+        EXPECT_EQ(got.lineLength, c.width > 0 ? static_cast<std::int32_t>(platform::CharacterCount(
+                                                    c.codePage, c.want.back()))
+                                              : 1);
+    }
+}
+
+// The transform matches the word-for-word steps, counting characters, on
+// texts with whole and broken UTF-8 and GBK characters, in every code page.
+TEST(HtmlToText, MatchesTheLiteralStepsInEveryCodePage)
+{
+    const std::int32_t widths[] = {0, 1, 2, 3, 7, 75};
+    for (const platform::CodePage cp :
+         {platform::CodePage::Utf8, platform::CodePage::Cp936, platform::CodePage::Cp1251}) {
+        const platform::ScopedCodePage codePage(cp);
+        literal::PieceText gen(1000 + static_cast<std::uint32_t>(cp));
+        for (int round = 0; round < 800; ++round) {
+            const StringList lines = gen.Lines(static_cast<std::size_t>(round % 90), round % 2 == 0, true);
+            for (const std::int32_t width : widths) {
+                SCOPED_TRACE("code page " + std::to_string(static_cast<int>(cp)) + " round " +
+                             std::to_string(round) + " width " + std::to_string(width));
+                const engine::HtmlToTextResult got = engine::HtmlToText(lines, std::atomic<std::int32_t>{width}, kRule);
+                const literal::TextResult want = literal::HtmlToText(lines, width, kRule);
+                ASSERT_EQ(got.lines, want.lines);
+                ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
+                ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
+            }
+        }
+    }
+}
+
+// Any valid UTF-8 page gives valid UTF-8 lines, whatever the width.
+TEST(HtmlToText, KeepsValidUtf8Valid)
+{
+    static const std::string kPieces[] = {
+        "word", "x", "Stra\xC3\x9F" "e", "\xD0\xB4\xD0\xBE\xD0\xBC", "\xE4\xB8\xAD\xE6\x96\x87",
+        "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "\xF0\x9D\x84\x9E", "\xEF\xBF\xBD",
+        "\xC2\xA0", "<p>", "<br>", "<li>", "<hr>", "<b>", "</b>", "<a href=\"\xC3\xA9\">", "&nbsp;",
+        "&amp;", "&#8212;", "&", "\r\n", "\r", "\n", " ", "   ", "\t",
+    };
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    for (int round = 0; round < 1500; ++round) {
+        std::string page;
+        for (int i = round % 80; i > 0; --i)
+            page += kPieces[pick(rng)];
+        ASSERT_TRUE(literal::ValidUtf8(page));
+        for (const std::int32_t width : {1, 2, 3, 75}) {
+            SCOPED_TRACE(Show(page) + " width " + std::to_string(width));
+            for (const std::string& line : engine::HtmlToTextLines(engine::SplitLines(page), width, kRule))
+                ASSERT_TRUE(literal::ValidUtf8(line)) << Show(line);
+        }
+    }
+}
+
 // Long stretches of text, blanks and tags (the kind that is taken sixteen
 // bytes at a time) give the text of the literal steps, at every alignment.
 TEST(HtmlToText, MatchesTheLiteralStepsOnLongPages)
