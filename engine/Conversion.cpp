@@ -25,6 +25,8 @@ std::optional<platform::StringList> ConvertedLines(std::string bytes, std::strin
                                                    const ConversionSettings& settings)
 {
     if (settings.direction == Direction::HtmlToText) {
+        if (settings.readable)
+            return ReadableHtmlToText(bytes, settings.charsPerLine);
         const std::atomic<std::int32_t> width{settings.charsPerLine};
         return HtmlToTextOfJoined(JoinedText(std::move(bytes)), width, settings.ruleLine).lines;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/Readable.h"
 #include "engine/Transforms.h"
+#include "platform/CodePage.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 
@@ -97,14 +98,20 @@ void Converter::ConvertFiles()
         bool written = true;
         if (window_.Direction() == Direction::HtmlToText) {
             OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
-            HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
-            TextLines = std::move(text.lines);
+            if (window_.ReadableText()) {
+                TextLines = ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
+                CurrentLine = TextLines.empty() ? std::string() : TextLines.back();
+                LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
+            } else {
+                HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
+                TextLines = std::move(text.lines);
+                WholeText = std::move(text.wholeText);
+                CurrentLine = std::move(text.currentLine);
+                LineLength = text.lineLength;
+                if (text.lastMatchPos)
+                    LastMatchPos = *text.lastMatchPos;
+            }
             haveLines = true;
-            WholeText = std::move(text.wholeText);
-            CurrentLine = std::move(text.currentLine);
-            LineLength = text.lineLength;
-            if (text.lastMatchPos)
-                LastMatchPos = *text.lastMatchPos;
             written = SaveUnlessListedInput(TextLines, name, sourceFolder, kTextExtension) && written;
         }
         if (window_.Direction() == Direction::TextToHtml) {

@@ -1,6 +1,541 @@
 #include "engine/Readable.h"
 
+#include "engine/ReadableLayout.h"
+#include "platform/CodePage.h"
+#include "platform/Encoding.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <uchardet.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace engine {
+
+namespace {
+
+constexpr std::string_view kUtf8Name = "UTF-8";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// ---------------------------------------------------------------------------
+// The page's charset
+// ---------------------------------------------------------------------------
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (text.size() - std::min(at, text.size()) < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (AsciiLower(text[at + i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// An iconv name for a charset label of a page, or "" when iconv has none.
+// The labels the web reads as another charset are mapped to it.
+std::string CharsetForLabel(std::string label)
+{
+    for (char& c : label)
+        c = AsciiLower(c);
+    if (label == "utf-8" || label == "utf8" || label.rfind("utf-16", 0) == 0 || label == "unicode")
+        return std::string(kUtf8Name); // a page that says UTF-16 in its own bytes is not UTF-16
+    if (label == "iso-8859-1" || label == "latin1" || label == "us-ascii" || label == "ascii" ||
+        label == "iso8859-1" || label == "l1" || label == "windows-1252" || label == "cp1252")
+        return "WINDOWS-1252";
+    if (label == "gb2312" || label == "gbk" || label == "x-gbk" || label == "gb_2312-80" || label == "euc-cn")
+        return "GB18030";
+    if (label == "x-sjis" || label == "shift-jis" || label == "sjis" || label == "ms_kanji")
+        return "SHIFT_JIS";
+    const iconv_t cd = ::iconv_open("UTF-8", label.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    ::iconv_close(cd);
+    return label;
+}
+
+// The charset a <meta charset> or <meta http-equiv ... content="...;
+// charset=..."> among the first bytes of the page declares, or "".
+std::string DeclaredCharset(std::string_view bytes)
+{
+    const std::string_view head = bytes.substr(0, 16 * 1024);
+    for (std::size_t at = 0; (at = head.find('<', at)) != std::string_view::npos; ++at) {
+        if (!StartsWithNoCase(head, at + 1, "meta"))
+            continue;
+        const std::size_t close = head.find('>', at);
+        const std::string_view tag = head.substr(at, close == std::string_view::npos ? head.size() - at : close - at);
+        for (std::size_t c = 0; c + 7 <= tag.size(); ++c) {
+            if (!StartsWithNoCase(tag, c, "charset"))
+                continue;
+            std::size_t p = c + 7;
+            while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t' || tag[p] == '\n' || tag[p] == '\r'))
+                ++p;
+            if (p >= tag.size() || tag[p] != '=')
+                continue;
+            ++p;
+            while (p < tag.size() && (tag[p] == ' ' || tag[p] == '"' || tag[p] == '\'' || tag[p] == '\t'))
+                ++p;
+            std::size_t q = p;
+            while (q < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[q])) || tag[q] == '-' ||
+                                      tag[q] == '_' || tag[q] == ':' || tag[q] == '.'))
+                ++q;
+            if (q > p) {
+                std::string charset = CharsetForLabel(std::string(tag.substr(p, q - p)));
+                if (!charset.empty())
+                    return charset;
+            }
+        }
+    }
+    return {};
+}
+
+bool IsUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        // Eight ASCII bytes at a time.
+        if (end - p >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, p, 8);
+            if ((block & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t n = platform::CharacterLength(platform::CodePage::Utf8, p, end);
+        if (n == 1)
+            return false;
+        p += n;
+    }
+    return true;
+}
+
+std::string DetectedCharset(std::string_view bytes)
+{
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
+                                                                                           uchardet_delete);
+    const std::string_view sample = bytes.substr(0, 1 << 20);
+    uchardet_handle_data(detector.get(), sample.data(), sample.size());
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    std::string charset = name && *name ? CharsetForLabel(name) : std::string();
+    return charset.empty() ? "WINDOWS-1252" : charset;
+}
+
+// The bytes of `text` with every byte that begins no well-formed UTF-8
+// character and every zero byte replaced by U+FFFD; `text` itself when
+// there is none.
+std::string CleanUtf8(std::string_view text)
+{
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    std::string out;
+    const unsigned char* copied = begin;
+    for (const unsigned char* p = begin; p < end;) {
+        if (*p != 0 && *p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t n = *p == 0 ? 0 : platform::CharacterLength(platform::CodePage::Utf8, p, end);
+        if (n > 1) {
+            p += n;
+            continue;
+        }
+        if (out.empty())
+            out.reserve(text.size() + 16);
+        out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(p - copied));
+        out.append(kReplacement);
+        copied = ++p;
+    }
+    if (copied == begin)
+        return std::string(text);
+    out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(end - copied));
+    return out;
+}
+
+// `bytes` in `charset` as UTF-8; what does not convert becomes U+FFFD.
+std::string ConvertToUtf8(std::string_view bytes, const std::string& charset)
+{
+    const iconv_t cd = ::iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return CleanUtf8(bytes);
+    std::string out(bytes.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t used = 0;
+    while (inLeft > 0) {
+        char* to = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t r = ::iconv(cd, &in, &inLeft, &to, &outLeft);
+        used = out.size() - outLeft;
+        if (r != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // A sequence that does not convert, or one cut short by the end.
+        if (out.size() - used < kReplacement.size())
+            out.resize(out.size() * 2);
+        std::memcpy(out.data() + used, kReplacement.data(), kReplacement.size());
+        used += kReplacement.size();
+        if (errno == EINVAL)
+            break;
+        ++in;
+        --inLeft;
+    }
+    ::iconv_close(cd);
+    out.resize(used);
+    return CleanUtf8(out);
+}
+
+// ---------------------------------------------------------------------------
+// The parse
+// ---------------------------------------------------------------------------
+
+enum class Role : std::uint8_t {
+    Inline,
+    Skip,      // nothing inside is shown
+    Line,      // a block: starts and ends a line
+    Paragraph, // a block set apart by blank lines
+    List,
+    Item,
+    Row,
+    Cell,
+    Pre,
+    Br,
+    Rule,
+    Head,
+    Title,
+};
+
+struct ElementRole {
+    std::string_view name;
+    Role role;
+};
+
+constexpr ElementRole kRoles[] = {
+    {"a", Role::Inline},         {"address", Role::Paragraph}, {"article", Role::Line},
+    {"aside", Role::Line},       {"audio", Role::Skip},        {"blockquote", Role::Paragraph},
+    {"body", Role::Line},        {"br", Role::Br},             {"canvas", Role::Skip},
+    {"caption", Role::Line},     {"center", Role::Line},       {"datalist", Role::Skip},
+    {"dd", Role::Line},          {"details", Role::Line},      {"dialog", Role::Line},
+    {"dir", Role::List},         {"div", Role::Line},          {"dl", Role::Paragraph},
+    {"dt", Role::Line},          {"fieldset", Role::Paragraph}, {"figcaption", Role::Line},
+    {"figure", Role::Paragraph}, {"footer", Role::Line},       {"form", Role::Line},
+    {"frameset", Role::Line},    {"h1", Role::Paragraph},      {"h2", Role::Paragraph},
+    {"h3", Role::Paragraph},     {"h4", Role::Paragraph},      {"h5", Role::Paragraph},
+    {"h6", Role::Paragraph},     {"head", Role::Head},         {"header", Role::Line},
+    {"hgroup", Role::Line},      {"hr", Role::Rule},           {"html", Role::Line},
+    {"iframe", Role::Skip},      {"legend", Role::Line},       {"li", Role::Item},
+    {"listing", Role::Pre},      {"main", Role::Line},         {"menu", Role::List},
+    {"nav", Role::Line},         {"noembed", Role::Skip},      {"noframes", Role::Skip},
+    {"noscript", Role::Skip},    {"ol", Role::List},           {"option", Role::Line},
+    {"p", Role::Paragraph},      {"plaintext", Role::Pre},     {"pre", Role::Pre},
+    {"rp", Role::Skip},          {"script", Role::Skip},       {"section", Role::Line},
+    {"style", Role::Skip},       {"summary", Role::Line},      {"table", Role::Paragraph},
+    {"tbody", Role::Line},       {"td", Role::Cell},           {"template", Role::Skip},
+    {"tfoot", Role::Line},       {"th", Role::Cell},           {"thead", Role::Line},
+    {"title", Role::Title},      {"tr", Role::Row},            {"ul", Role::List},
+    {"video", Role::Skip},       {"xmp", Role::Pre},
+};
+
+Role RoleOf(std::string_view name)
+{
+    static_assert(std::size(kRoles) > 0);
+    const auto* const it = std::lower_bound(std::begin(kRoles), std::end(kRoles), name,
+                                            [](const ElementRole& r, std::string_view n) { return r.name < n; });
+    return it != std::end(kRoles) && it->name == name ? it->role : Role::Inline;
+}
+
+// True for an element that the page hides: the `hidden` attribute, or an
+// inline style with "display:none".
+bool HiddenBy(const xmlChar** attributes)
+{
+    if (!attributes)
+        return false;
+    for (const xmlChar** a = attributes; a[0]; a += 2) {
+        const std::string_view name = reinterpret_cast<const char*>(a[0]);
+        if (name == "hidden")
+            return true;
+        if (name == "style" && a[1]) {
+            std::string style;
+            for (const char* v = reinterpret_cast<const char*>(a[1]); *v; ++v) {
+                if (*v != ' ' && *v != '\t')
+                    style.push_back(AsciiLower(*v));
+            }
+            if (style.find("display:none") != std::string::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+int StartNumber(const xmlChar** attributes)
+{
+    if (!attributes)
+        return 1;
+    for (const xmlChar** a = attributes; a[0]; a += 2) {
+        if (std::string_view(reinterpret_cast<const char*>(a[0])) == "start" && a[1])
+            return std::atoi(reinterpret_cast<const char*>(a[1]));
+    }
+    return 1;
+}
+
+class PageReader {
+public:
+    explicit PageReader(std::int32_t width) : layout_(width) {}
+
+    static void OnStart(void* self, const xmlChar* name, const xmlChar** attributes)
+    {
+        static_cast<PageReader*>(self)->Start(reinterpret_cast<const char*>(name), attributes);
+    }
+    static void OnEnd(void* self, const xmlChar* name)
+    {
+        static_cast<PageReader*>(self)->End(reinterpret_cast<const char*>(name));
+    }
+    static void OnText(void* self, const xmlChar* text, int length)
+    {
+        static_cast<PageReader*>(self)->Text(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    }
+    static void Ignore(void*, const char*, ...) {}
+
+    platform::StringList Finish() { return layout_.Finish(); }
+
+private:
+    struct List {
+        bool ordered;
+        int next;
+    };
+
+    void Start(std::string_view name, const xmlChar** attributes)
+    {
+        ++depth_;
+        if (skipFrom_ != 0)
+            return;
+        const Role role = RoleOf(name);
+        if (role == Role::Skip || (role == Role::Title && titleSeen_) || HiddenBy(attributes)) {
+            skipFrom_ = depth_;
+            return;
+        }
+        switch (role) {
+        case Role::Head:
+            inHead_ = true;
+            break;
+        case Role::Title:
+            titleSeen_ = true;
+            inTitle_ = true;
+            break;
+        case Role::Line:
+            layout_.RequestBreak(readable::Break::Line);
+            break;
+        case Role::Paragraph:
+        case Role::Rule:
+            layout_.RequestBreak(readable::Break::Paragraph);
+            break;
+        case Role::List:
+            layout_.RequestBreak(lists_.empty() ? readable::Break::Paragraph : readable::Break::Line);
+            lists_.push_back({name == "ol", StartNumber(attributes)});
+            break;
+        case Role::Item: {
+            std::string marker = "* ";
+            if (!lists_.empty() && lists_.back().ordered)
+                marker = std::to_string(lists_.back().next++) + ". ";
+            layout_.StartItem(marker, lists_.empty() ? 0 : lists_.size() - 1);
+            break;
+        }
+        case Role::Row:
+            layout_.RequestBreak(readable::Break::Line);
+            break;
+        case Role::Cell:
+            layout_.CellGap();
+            break;
+        case Role::Pre:
+            layout_.StartPreformatted();
+            break;
+        case Role::Br:
+            layout_.LineBreak();
+            break;
+        case Role::Inline:
+        case Role::Skip:
+            break;
+        }
+    }
+
+    void End(std::string_view name)
+    {
+        const int depth = depth_--;
+        if (skipFrom_ != 0) {
+            if (depth == skipFrom_)
+                skipFrom_ = 0;
+            return;
+        }
+        switch (RoleOf(name)) {
+        case Role::Head:
+            inHead_ = false;
+            break;
+        case Role::Title:
+            if (inTitle_) {
+                inTitle_ = false;
+                layout_.RequestBreak(readable::Break::Paragraph);
+                layout_.Text(title_);
+                layout_.RequestBreak(readable::Break::Paragraph);
+                title_.clear();
+            }
+            break;
+        case Role::Line:
+        case Role::Row:
+            layout_.RequestBreak(readable::Break::Line);
+            break;
+        case Role::Paragraph:
+            layout_.RequestBreak(readable::Break::Paragraph);
+            break;
+        case Role::List:
+            if (!lists_.empty())
+                lists_.pop_back();
+            layout_.RequestBreak(lists_.empty() ? readable::Break::Paragraph : readable::Break::Line);
+            break;
+        case Role::Item:
+            layout_.EndItem();
+            break;
+        case Role::Cell:
+            layout_.CellGap();
+            break;
+        case Role::Pre:
+            layout_.EndPreformatted();
+            break;
+        case Role::Br:
+        case Role::Rule:
+        case Role::Inline:
+        case Role::Skip:
+            break;
+        }
+    }
+
+    void Text(std::string_view text)
+    {
+        if (skipFrom_ != 0)
+            return;
+        if (inTitle_)
+            title_.append(text);
+        else if (!inHead_)
+            layout_.Text(text);
+    }
+
+    readable::Layout layout_;
+    int depth_ = 0;
+    int skipFrom_ = 0; // depth of the element whose content is left out, 0: none
+    bool inHead_ = false;
+    bool inTitle_ = false;
+    bool titleSeen_ = false;
+    std::string title_;
+    std::vector<List> lists_;
+};
+
+// Pushes `text` to the parser in pieces. The end tags of html and body are
+// left out: after them libxml2 takes nothing but comments, while browsers
+// show the text that follows (as in pages joined one after another).
+void Push(htmlParserCtxtPtr parser, std::string_view text)
+{
+    static constexpr std::size_t kPiece = 256 * 1024;
+    auto feed = [parser](std::string_view part) {
+        while (!part.empty()) {
+            const std::size_t n = std::min(part.size(), kPiece);
+            htmlParseChunk(parser, part.data(), static_cast<int>(n), 0);
+            part.remove_prefix(n);
+        }
+    };
+    std::size_t from = 0;
+    for (std::size_t at = 0; (at = text.find("</", at)) != std::string_view::npos;) {
+        const std::size_t name = at + 2;
+        if ((StartsWithNoCase(text, name, "html") || StartsWithNoCase(text, name, "body")) &&
+            (name + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[name + 4])))) {
+            const std::size_t close = text.find('>', name);
+            if (close == std::string_view::npos)
+                break;
+            feed(text.substr(from, at - from));
+            from = at = close + 1;
+            continue;
+        }
+        at = name;
+    }
+    feed(text.substr(from));
+    htmlParseChunk(parser, nullptr, 0, 1);
+}
+
+} // namespace
+
+std::string PageCharset(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return std::string(kUtf8Name);
+    if (bytes.substr(0, 2) == "\xFF\xFE")
+        return "UTF-16LE";
+    if (bytes.substr(0, 2) == "\xFE\xFF")
+        return "UTF-16BE";
+    if (std::string declared = DeclaredCharset(bytes); !declared.empty())
+        return declared;
+    if (IsUtf8(bytes))
+        return std::string(kUtf8Name);
+    return DetectedCharset(bytes);
+}
+
+std::string PageAsUtf8(std::string_view bytes)
+{
+    const std::string charset = PageCharset(bytes);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    else if (charset.rfind("UTF-16", 0) == 0)
+        bytes.remove_prefix(2);
+    if (charset == kUtf8Name)
+        return CleanUtf8(bytes);
+    return ConvertToUtf8(bytes, charset);
+}
+
+platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+
+    const std::string page = PageAsUtf8(bytes);
+    PageReader reader(charsPerLine);
+    htmlSAXHandler sax{};
+    sax.startElement = &PageReader::OnStart;
+    sax.endElement = &PageReader::OnEnd;
+    sax.characters = &PageReader::OnText;
+    sax.ignorableWhitespace = &PageReader::OnText;
+    sax.warning = &PageReader::Ignore;
+    sax.error = &PageReader::Ignore;
+    sax.fatalError = &PageReader::Ignore;
+    const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(
+        htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8), htmlFreeParserCtxt);
+    if (!parser)
+        return {};
+    htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+    Push(parser.get(), page);
+
+    platform::StringList lines = reader.Finish();
+    if (platform::ActiveCodePage() != platform::CodePage::Utf8) {
+        for (std::string& line : lines)
+            line = platform::FromUtf8(line);
+    }
+    return lines;
+}
 
 std::string EscapedText(std::string_view line)
 {

@@ -2,12 +2,41 @@
 // Readable text: the second conversion mode, asked for through
 // WindowPort::ReadableText (the window's "Readable text" box, the tool's
 // --readable). The plain conversion (Transforms.h) stays the default.
+//
+// HTML to text: the page is parsed by libxml2's HTML parser (pushed in
+// pieces, events only, no tree), which also decodes the entities. Left
+// out: script, style, template, noscript, iframe and the media elements'
+// fallback text, head (its title becomes the first paragraph), comments,
+// and every element with the `hidden` attribute or an inline
+// "display:none". Block elements end a line, paragraphs, headings, lists,
+// tables and preformatted blocks stand between blank lines, list items
+// begin with "* " (numbered lists "1. ", "2. " ...), blanks collapse, and
+// lines are filled word by word (readable::Layout). The page's charset:
+// a byte-order mark, else its own <meta> declaration, else UTF-8 when the
+// bytes are valid UTF-8, else what uchardet detects; the text is written
+// in the active code page, '?' for a character it cannot hold.
 #include "platform/StringList.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace engine {
+
+// The lines of readable text of the page `bytes` (a whole file), at most
+// `charsPerLine` characters of the active code page each. Only a word
+// longer than that is cut, between characters: at the width, or after the
+// last '/', '-', '.' or such separator when one stands in the second half
+// of the line.
+platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine);
+
+// The charset the page is read in, as an iconv name ("UTF-8" for UTF-8).
+std::string PageCharset(std::string_view bytes);
+
+// The page as UTF-8: converted from its charset, without a byte-order mark,
+// every byte that is not part of a well-formed character and every zero
+// byte replaced by U+FFFD.
+std::string PageAsUtf8(std::string_view bytes);
 
 // `line` with every '&', '<' and '>' written as an entity, so that a text
 // line such as "if a<b and c>d" shows in a page as written instead of

@@ -1,0 +1,219 @@
+// Readable text: HTML through a real parser into paragraphs, lists and
+// lines filled word by word; text lines escaped for a page.
+#include "engine/Readable.h"
+#include "engine/ReadableLayout.h"
+
+#include "LiteralTransform.h"
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using platform::StringList;
+using namespace std::string_literals;
+
+StringList Readable(const std::string& page, std::int32_t width = 75)
+{
+    return engine::ReadableHtmlToText(page, width);
+}
+
+struct Case {
+    std::string page;
+    StringList want;
+    std::int32_t width = 75;
+};
+
+template <std::size_t N>
+void CheckAll(const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(Readable(c.page, c.width), c.want);
+    }
+}
+
+// What a browser does not show is left out; the title comes first.
+TEST(ReadableText, LeavesOutWhatABrowserDoesNotShow)
+{
+    const Case cases[] = {
+        {"<html><head><title>T</title><style>p { color: red }</style><script>var x = 1;</script>"
+         "<meta name=x content=y></head><body><p>A</p><!-- a comment --><template>t</template>"
+         "<noscript>n</noscript><div hidden>h</div><p style=\"display: none\">s</p><p>B</p></body></html>",
+         {"T", "", "A", "", "B"}},
+        // Hidden elements take their children with them.
+        {"<div hidden><p>x</p><p>y <b>z</b></p></div><p>visible</p>", {"visible"}},
+        // A script that holds markup-like text ends only at its own end tag.
+        {"<p>a</p><script>document.write('</p><p>no');</script><p>b</p>", {"a", "", "b"}},
+        // Only the first title is shown.
+        {"<title>One</title><p>x</p><title>Two</title>", {"One", "", "x"}},
+    };
+    CheckAll(cases);
+}
+
+// Text after the end of the html element is kept, as browsers keep it,
+// also in pages joined one after another.
+TEST(ReadableText, KeepsTextAfterTheEndOfThePage)
+{
+    const Case cases[] = {
+        {"<html><body><p>in</p></body></html>after", {"in", "", "after"}},
+        {"<html><head><title>One</title></head><body><p>first</p></body></html>\n"
+         "<!DOCTYPE html><html><head><title>Two</title><style>x{}</style></head>"
+         "<body><p>second</p></BODY ></HTML>\n<p>third</p>",
+         {"One", "", "first", "", "second", "", "third"}},
+    };
+    CheckAll(cases);
+}
+
+// Entities are decoded by the parser, named and numeric.
+TEST(ReadableText, DecodesEntities)
+{
+    const Case cases[] = {
+        {"<p>a &amp; b &lt;c&gt; &quot;q&quot; &#8212; &#x263A; &eacute;&hellip;</p>",
+         {"a & b <c> \"q\" \xE2\x80\x94 \xE2\x98\xBA \xC3\xA9\xE2\x80\xA6"}},
+        // A no-break space parts words like a blank.
+        {"<p>a&nbsp;b &nbsp; c</p>", {"a b c"}},
+    };
+    CheckAll(cases);
+}
+
+// Blocks end lines, paragraphs stand between blank lines, blanks collapse.
+TEST(ReadableText, BlocksLinesAndParagraphs)
+{
+    const Case cases[] = {
+        {"<h1>Head</h1><p>one</p><p>two</p><div>three</div><div>four</div>",
+         {"Head", "", "one", "", "two", "", "three", "four"}},
+        {"<p>  a \n\t b   <b>c</b>d </p>", {"a b cd"}},
+        {"a<br>b<br><br>c<br><br><br>d", {"a", "b", "", "c", "", "d"}},
+        {"<table><tr><td>a</td><td>b</td></tr><tr><th>c</th></tr></table><p>x</p>", {"a b", "c", "", "x"}},
+        {"<p>a</p><hr><p>b</p>", {"a", "", "b"}},
+        {"", {}},
+        {"<p>   </p>", {}},
+    };
+    CheckAll(cases);
+}
+
+// List items begin with "* ", or with their number in an ordered list.
+TEST(ReadableText, ListItems)
+{
+    const Case cases[] = {
+        {"<ul><li>a</li><li>b<ul><li>c</li></ul></li></ul><ol start=3><li>x<li>y</ol>",
+         {"* a", "* b", "  * c", "", "3. x", "4. y"}},
+        {"<p>before</p><ul><li><p>a</p></li><li><p>b</p><p>more</p></li></ul><p>after</p>",
+         {"before", "", "* a", "* b", "", "more", "", "after"}},
+        {"<ol><li>one</li><li>two</li></ol>", {"1. one", "2. two"}},
+    };
+    CheckAll(cases);
+}
+
+// Preformatted text keeps its lines and blanks.
+TEST(ReadableText, PreformattedText)
+{
+    const Case cases[] = {
+        {"<pre>\nline 1\n  indented   x\n\nend</pre><p>after</p>",
+         {"line 1", "  indented   x", "", "end", "", "after"}},
+        {"<pre>a\tb\r\nc</pre>", {"a       b", "c"}},
+        // A line longer than the width breaks at its last blank that fits.
+        {"<pre>  aaa bbb ccc</pre>", {"  aaa", "bbb ccc"}, 8},
+        {"<pre>abcdefghij</pre>", {"abcd", "efgh", "ij"}, 4},
+    };
+    CheckAll(cases);
+}
+
+// Lines are filled word by word; only a word longer than the width is
+// cut, between characters; CJK text breaks between its characters.
+TEST(ReadableText, FillsLinesWordByWord)
+{
+    const Case cases[] = {
+        {"<p>aaa bbb ccc ddddddddddddd e</p>", {"aaa bbb", "ccc", "dddddddddd", "ddd e"}, 10},
+        {"<p>aaa <b>bbb</b>, ccc</p>", {"aaa", "bbb,", "ccc"}, 5},
+        {"<p>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 x</p>", {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9", "x"}, 3},
+        {"<p>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88</p>",
+         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"}, 4},
+        {"<ul><li>aaaa bbbb</li></ul>", {"* aaaa", "bbbb"}, 7},
+        // A long path is cut after a separator in the second half of the line.
+        {"<p>/var/cache/apt/long_name-of-file.gz</p>", {"/var/cache/apt/", "long_name-of-file.gz"}, 20},
+    };
+    CheckAll(cases);
+}
+
+// The charset: a byte-order mark, then the page's declaration, then UTF-8
+// when the bytes are valid UTF-8, else what the detector finds.
+TEST(ReadableText, FindsThePagesCharset)
+{
+    const std::string cyrillic1251 =
+        "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xDD\xF2\xEE \xF2\xE5\xEA\xF1\xF2 \xED\xE0 \xF0\xF3\xF1\xF1\xEA\xEE\xEC "
+        "\xFF\xE7\xFB\xEA\xE5, \xEA\xEE\xF2\xEE\xF0\xFB\xE9 \xED\xE0\xEF\xE8\xF1\xE0\xED \xE2 \xEA\xEE\xE4\xE8\xF0\xEE\xE2\xEA\xE5 "
+        "Windows-1251 \xE1\xE5\xE7 \xEE\xE1\xFA\xFF\xE2\xEB\xE5\xED\xE8\xFF.";
+    struct {
+        std::string page;
+        std::string want;
+    } cases[] = {
+        {"\xEF\xBB\xBF<meta charset=windows-1251><p>x", "UTF-8"},
+        {"\xFF\xFE<\0p\0>\0"s, "UTF-16LE"},
+        {"<meta charset=\"windows-1251\"><p>\xD0\xB4", "windows-1251"},
+        {"<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=KOI8-R'><p>x", "koi8-r"},
+        {"<meta charset=iso-8859-1><p>x", "WINDOWS-1252"},
+        {"<meta charset=gb2312><p>x", "GB18030"},
+        {"<meta charset=no-such-charset><p>\xD0\xB4", "UTF-8"},
+        {"<p>\xD0\xB4\xD0\xBE\xD0\xBC", "UTF-8"},
+        {"<p>" + cyrillic1251, "windows-1251"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(engine::PageCharset(c.page), c.want);
+    }
+    EXPECT_EQ(Readable("<meta charset=windows-1251><p>\xCF\xF0\xE8\xE2\xE5\xF2"),
+              StringList{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"});
+    EXPECT_EQ(Readable("\xFF\xFE<\0p\0>\0\x34\x04"s), StringList{"\xD0\xB4"});
+    EXPECT_EQ(Readable("<p>" + cyrillic1251).at(0).substr(0, 12), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+}
+
+// Bytes that are not UTF-8 in a UTF-8 page become U+FFFD; the text is
+// written in the active code page, '?' for what it cannot hold.
+TEST(ReadableText, WritesValidTextInTheActiveCodePage)
+{
+    EXPECT_EQ(Readable("<meta charset=utf-8><p>a\xE4\xB8 b\xFF\0c"s), (StringList{"a\xEF\xBF\xBD\xEF\xBF\xBD b\xEF\xBF\xBD\xEF\xBF\xBD" "c"}));
+    const platform::ScopedCodePage cp1251(platform::CodePage::Cp1251);
+    EXPECT_EQ(Readable("<p>\xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5 &eacute;</p>"), (StringList{"\xCF\xF0\xE8 ? ?"}));
+}
+
+// Any page, however broken, gives valid UTF-8 lines no longer than the
+// width unless they hold a single word.
+TEST(ReadableText, AnyPageGivesValidLinesWithinTheWidth)
+{
+    static const std::string kPieces[] = {
+        "<p>", "</p>", "<li>", "<ul>", "</ul>", "<ol>", "<pre>", "</pre>", "<br>", "<table><tr><td>", "</td>",
+        "<script>", "</script>", "<!--", "-->", "</html>", "<title>", "&amp;", "&#x1F600;", "&#0;", "&bogus;",
+        "word", "longerwordthanthewidth", " ", "\n", "\t", "\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE4\xB8",
+        "\xFF", std::string(1, '\0'), "<", ">", "\"", "<div hidden>", "</div>",
+    };
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    for (int round = 0; round < 600; ++round) {
+        std::string page;
+        for (int i = round % 70; i > 0; --i)
+            page += kPieces[pick(rng)];
+        for (const std::int32_t width : {1, 3, 10, 75}) {
+            SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(width));
+            for (const std::string& line : Readable(page, width)) {
+                ASSERT_TRUE(literal::ValidUtf8(line)) << line;
+                const std::size_t chars = platform::CharacterCount(platform::CodePage::Utf8, line);
+                if (chars > static_cast<std::size_t>(width)) {
+                    ASSERT_EQ(line.find(' '), std::string::npos) << line;
+                }
+            }
+        }
+    }
+}
+
+TEST(ReadableText, EscapesTheTextOfAPage)
+{
+    EXPECT_EQ(engine::EscapedText("if a<b and c>d && e  f\""), "if a&lt;b and c&gt;d &amp;&amp; e  f\"");
+    EXPECT_EQ(engine::EscapedTextLines({"<b>", ""}), (StringList{"&lt;b&gt;", ""}));
+}
+
+} // namespace
