@@ -15,6 +15,34 @@
 namespace engine {
 
 // ---------------------------------------------------------------------------
+// Speed tiers
+// ---------------------------------------------------------------------------
+
+// The HTML-to-text steps come in two tiers that give the same results: the
+// fast one (one pass over the text, SSE2 scans where the build has them)
+// and the plain one (the rows of the tag rules one after another, then one
+// byte-by-byte pass for tags and blanks). Fast is the default; tests force
+// the plain tier to run the same checks on both. Switch only while no
+// conversion runs.
+enum class SpeedTier { Fast, Plain };
+SpeedTier ActiveSpeedTier();
+void ForceSpeedTier(SpeedTier tier);
+// Whether the fast tier was built with its SSE2 scans (VERDALO_SSE2).
+bool Sse2Scans();
+
+// Restores the previous tier when it leaves scope (for tests).
+class ScopedSpeedTier {
+public:
+    explicit ScopedSpeedTier(SpeedTier tier) : previous_(ActiveSpeedTier()) { ForceSpeedTier(tier); }
+    ~ScopedSpeedTier() { ForceSpeedTier(previous_); }
+    ScopedSpeedTier(const ScopedSpeedTier&) = delete;
+    ScopedSpeedTier& operator=(const ScopedSpeedTier&) = delete;
+
+private:
+    SpeedTier previous_;
+};
+
+// ---------------------------------------------------------------------------
 // Substitution
 // ---------------------------------------------------------------------------
 

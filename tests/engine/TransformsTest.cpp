@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,6 +39,26 @@ std::string Show(const std::string& s)
     }
     return out;
 }
+
+// The tests marked TEST_P run once with each speed tier of the steps.
+class TierTest : public testing::TestWithParam<engine::SpeedTier> {
+protected:
+    void SetUp() override { tier_.emplace(GetParam()); }
+
+private:
+    std::optional<engine::ScopedSpeedTier> tier_;
+};
+class HtmlToTextTiers : public TierTest {};
+class SplitLinesTiers : public TierTest {};
+
+std::string TierName(const testing::TestParamInfo<engine::SpeedTier>& info)
+{
+    return info.param == engine::SpeedTier::Fast ? (engine::Sse2Scans() ? "FastSse2" : "Fast") : "Plain";
+}
+INSTANTIATE_TEST_SUITE_P(Tiers, HtmlToTextTiers, testing::Values(engine::SpeedTier::Fast, engine::SpeedTier::Plain),
+                         TierName);
+INSTANTIATE_TEST_SUITE_P(Tiers, SplitLinesTiers, testing::Values(engine::SpeedTier::Fast, engine::SpeedTier::Plain),
+                         TierName);
 
 // ---------------------------------------------------------------------------
 // SubstituteAll
@@ -105,7 +126,7 @@ TEST(SubstituteAll, MatchesTheRestartingSearchOnGeneratedTexts)
 // Lines of a file
 // ---------------------------------------------------------------------------
 
-TEST(SplitLines, SplitsAtEveryKindOfLineBreak)
+TEST_P(SplitLinesTiers, SplitsAtEveryKindOfLineBreak)
 {
     struct {
         std::string in;
@@ -136,7 +157,7 @@ TEST(SplitLines, SplitsAtEveryKindOfLineBreak)
 
 // The joined text is the lines run together, also for long texts with
 // breaks of every kind at every alignment, and it ends at a zero byte.
-TEST(SplitLines, JoinedTextRunsTheLinesTogether)
+TEST_P(SplitLinesTiers, JoinedTextRunsTheLinesTogether)
 {
     std::mt19937 rng(77);
     std::uniform_int_distribution<int> kind(0, 39);
@@ -185,7 +206,7 @@ TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
 // HTML to text
 // ---------------------------------------------------------------------------
 
-TEST(HtmlToText, FollowsTheSteps)
+TEST_P(HtmlToTextTiers, FollowsTheSteps)
 {
     struct {
         StringList in;
@@ -240,7 +261,7 @@ TEST(HtmlToText, FollowsTheSteps)
     }
 }
 
-TEST(HtmlToText, KeepsTheTransformsWorkingState)
+TEST_P(HtmlToTextTiers, KeepsTheTransformsWorkingState)
 {
     const std::atomic<std::int32_t> width{4};
     const engine::HtmlToTextResult r = engine::HtmlToText({"a&nbsp;b  c", "<p>d"}, width, kRule);
@@ -254,7 +275,7 @@ TEST(HtmlToText, KeepsTheTransformsWorkingState)
 // The whole transform matches the word-for-word steps on generated inputs
 // (with and without entities, with the usual and with an odd rule line), for
 // widths that cut between CR and LF and widths of 1, 0 and below.
-TEST(HtmlToText, MatchesTheLiteralStepsOnGeneratedInputs)
+TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnGeneratedInputs)
 {
     literal::PieceText gen(7);
     const std::int32_t widths[] = {-2, 0, 1, 2, 3, 7, 75};
@@ -276,7 +297,7 @@ TEST(HtmlToText, MatchesTheLiteralStepsOnGeneratedInputs)
 // A line's width counts characters of the active code page: a UTF-8 or GBK
 // character is never split, and a byte that begins no character counts as
 // one and is kept as it is.
-TEST(HtmlToText, CountsCharactersOfTheActiveCodePage)
+TEST_P(HtmlToTextTiers, CountsCharactersOfTheActiveCodePage)
 {
     using platform::CodePage;
     struct {
@@ -321,7 +342,7 @@ TEST(HtmlToText, CountsCharactersOfTheActiveCodePage)
 
 // The transform matches the word-for-word steps, counting characters, on
 // texts with whole and broken UTF-8 and GBK characters, in every code page.
-TEST(HtmlToText, MatchesTheLiteralStepsInEveryCodePage)
+TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsInEveryCodePage)
 {
     const std::int32_t widths[] = {0, 1, 2, 3, 7, 75};
     for (const platform::CodePage cp :
@@ -344,7 +365,7 @@ TEST(HtmlToText, MatchesTheLiteralStepsInEveryCodePage)
 }
 
 // Any valid UTF-8 page gives valid UTF-8 lines, whatever the width.
-TEST(HtmlToText, KeepsValidUtf8Valid)
+TEST_P(HtmlToTextTiers, KeepsValidUtf8Valid)
 {
     static const std::string kPieces[] = {
         "word", "x", "Stra\xC3\x9F" "e", "\xD0\xB4\xD0\xBE\xD0\xBC", "\xE4\xB8\xAD\xE6\x96\x87",
@@ -369,7 +390,7 @@ TEST(HtmlToText, KeepsValidUtf8Valid)
 
 // Long stretches of text, blanks and tags (the kind that is taken sixteen
 // bytes at a time) give the text of the literal steps, at every alignment.
-TEST(HtmlToText, MatchesTheLiteralStepsOnLongPages)
+TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnLongPages)
 {
     static const std::string kPieces[] = {
         "<p>", "<li>", "<hr>", "<br>", "</span>", "<a href=\"x.html#y\">", "<!-- a > b -->", "<", ">",
@@ -399,7 +420,7 @@ TEST(HtmlToText, MatchesTheLiteralStepsOnLongPages)
 }
 
 // Tags and blanks go as DeleteTag and then DelDoubBlank of the library take them.
-TEST(HtmlToText, RemovesTagsAndBlanksAsTheLibraryDoes)
+TEST_P(HtmlToTextTiers, RemovesTagsAndBlanksAsTheLibraryDoes)
 {
     literal::PieceText gen(99);
     for (int round = 0; round < 500; ++round) {
