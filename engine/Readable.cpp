@@ -6,6 +6,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <uchardet.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <iconv.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,9 +139,9 @@ std::string DetectedCharset(std::string_view bytes)
 }
 
 // The bytes of `text` with every byte that begins no well-formed UTF-8
-// character and every zero byte replaced by U+FFFD; `text` itself when
-// there is none.
-std::string CleanUtf8(std::string_view text)
+// character and every zero byte replaced by U+FFFD; nothing when there is
+// none (the text is used as it is).
+std::optional<std::string> CleanedUtf8(std::string_view text)
 {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = begin + text.size();
@@ -162,9 +164,15 @@ std::string CleanUtf8(std::string_view text)
         copied = ++p;
     }
     if (copied == begin)
-        return std::string(text);
+        return std::nullopt;
     out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(end - copied));
     return out;
+}
+
+std::string CleanUtf8(std::string_view text)
+{
+    std::optional<std::string> cleaned = CleanedUtf8(text);
+    return cleaned ? std::move(*cleaned) : std::string(text);
 }
 
 // `bytes` in `charset` as UTF-8; what does not convert becomes U+FFFD.
@@ -200,7 +208,9 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& charset)
     }
     ::iconv_close(cd);
     out.resize(used);
-    return CleanUtf8(out);
+    if (std::optional<std::string> cleaned = CleanedUtf8(out))
+        return std::move(*cleaned);
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -458,6 +468,15 @@ void Push(htmlParserCtxtPtr parser, std::string_view text)
             const std::size_t n = std::min(part.size(), kPiece);
             htmlParseChunk(parser, part.data(), static_cast<int>(n), 0);
             part.remove_prefix(n);
+            // The HTML push parser keeps every byte pushed to it; what it
+            // has read is let go here, between pieces, so a big page is not
+            // held twice. Its look-ahead offset counts from the buffer's
+            // start, so it starts over.
+            xmlParserInputPtr input = parser->input;
+            if (input && input->cur - input->base > static_cast<std::ptrdiff_t>(kPiece)) {
+                xmlParserInputShrink(input);
+                parser->checkIndex = 0;
+            }
         }
     };
     std::size_t from = 0;
@@ -495,16 +514,35 @@ std::string PageCharset(std::string_view bytes)
     return DetectedCharset(bytes);
 }
 
-std::string PageAsUtf8(std::string_view bytes)
+namespace {
+
+// The page as UTF-8 in `storage`, or, when its bytes are already clean
+// UTF-8, a view of them (no copy of a big page).
+std::string_view PageText(std::string_view bytes, std::string& storage)
 {
     const std::string charset = PageCharset(bytes);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     else if (charset.rfind("UTF-16", 0) == 0)
         bytes.remove_prefix(2);
-    if (charset == kUtf8Name)
-        return CleanUtf8(bytes);
-    return ConvertToUtf8(bytes, charset);
+    if (charset != kUtf8Name) {
+        storage = ConvertToUtf8(bytes, charset);
+        return storage;
+    }
+    std::optional<std::string> cleaned = CleanedUtf8(bytes);
+    if (!cleaned)
+        return bytes;
+    storage = std::move(*cleaned);
+    return storage;
+}
+
+} // namespace
+
+std::string PageAsUtf8(std::string_view bytes)
+{
+    std::string storage;
+    const std::string_view text = PageText(bytes, storage);
+    return storage.empty() ? std::string(text) : storage;
 }
 
 platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine)
@@ -512,7 +550,8 @@ platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t cha
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
 
-    const std::string page = PageAsUtf8(bytes);
+    std::string storage;
+    const std::string_view page = PageText(bytes, storage);
     PageReader reader(charsPerLine);
     htmlSAXHandler sax{};
     sax.startElement = &PageReader::OnStart;

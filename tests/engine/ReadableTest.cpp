@@ -68,6 +68,24 @@ TEST(ReadableText, KeepsTextAfterTheEndOfThePage)
     CheckAll(cases);
 }
 
+// A page of many pieces (the parser is given it piece by piece and lets go
+// of what it has read) keeps every paragraph, in order, across joins.
+TEST(ReadableText, KeepsEveryParagraphOfABigJoinedPage)
+{
+    std::string page;
+    StringList want;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string word = "w" + std::to_string(i);
+        page += i % 1000 == 999 ? "<p>" + word + "</p></body></html>\n<html><body>"
+                                : "<p class=\"x\">" + word + " &amp; <b>" + word + "</b></p>\n";
+        if (!want.empty())
+            want.emplace_back();
+        want.push_back(i % 1000 == 999 ? word : word + " & " + word);
+    }
+    ASSERT_GT(page.size(), std::size_t{1} << 20);
+    EXPECT_EQ(Readable(page), want);
+}
+
 // Entities are decoded by the parser, named and numeric.
 TEST(ReadableText, DecodesEntities)
 {
