@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -328,12 +327,19 @@ TEST(BatchTool, CompletionOffersEveryOptionOfTheHelp)
     const ToolResult help = RunTool("--help", scratch.path(), scratch);
     ASSERT_EQ(help.exitCode, 0);
     std::set<std::string> inHelp;
-    const std::regex option(R"(^  (?:-\w,)?(--[\w-]+))");
+    // Option lines start with two blanks, then "-x, --name" or "--name".
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, option))
-            inHelp.insert(m[1]);
+        if (line.rfind("  ", 0) != 0)
+            continue;
+        std::size_t at = 2;
+        if (line.size() > 5 && line[2] == '-' && line[3] != '-' && line[4] == ',')
+            at = 5;
+        if (line.compare(at, 2, "--") != 0)
+            continue;
+        const std::size_t end = line.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_", at + 2);
+        inHelp.insert(line.substr(at, end - at));
     }
     EXPECT_GT(inHelp.size(), 6u);
 
@@ -341,11 +347,14 @@ TEST(BatchTool, CompletionOffersEveryOptionOfTheHelp)
     std::stringstream script;
     script << file.rdbuf();
     std::set<std::string> inCompletion;
-    const std::regex word(R"(compgen -W '([^']*)')");
-    std::smatch m;
     const std::string text = script.str();
-    ASSERT_TRUE(std::regex_search(text, m, word));
-    std::istringstream words(m[1].str());
+    const std::string opener = "compgen -W '";
+    const std::size_t from = text.find(opener);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t wordsAt = from + opener.size();
+    const std::size_t to = text.find('\'', wordsAt);
+    ASSERT_NE(to, std::string::npos);
+    std::istringstream words(text.substr(wordsAt, to - wordsAt));
     for (std::string w; words >> w;)
         if (w.rfind("--", 0) == 0)
             inCompletion.insert(w);
