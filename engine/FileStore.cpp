@@ -71,7 +71,18 @@ public:
     }
     void Save(const platform::StringList& lines, const std::string& path) override
     {
-        platform::SaveToFile(lines, path);
+        // The bytes of platform::SaveToFile, gathered in a buffer that a big
+        // output gets in large pages.
+        std::size_t total = 0;
+        for (const std::string& line : lines)
+            total += line.size() + 2;
+        std::string bytes;
+        detail::ReserveLarge(bytes, total);
+        for (const std::string& line : lines) {
+            bytes += line;
+            bytes += "\r\n";
+        }
+        platform::WriteFileAtomically(path, bytes);
     }
 };
 
