@@ -4,6 +4,7 @@
 #include "platform/FileMask.h"
 
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -41,35 +42,65 @@ void FolderEdit::SetText(const std::string& text)
 
 // ---------------------------------------------------------------------------
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {}
+FileNamesModel::FileNamesModel(QObject* parent)
+    : QAbstractListModel(parent), names_(std::make_shared<const platform::StringList>())
+{
+}
 
-void FileListBox::SetFolder(const std::string& folder)
+void FileNamesModel::SetNames(FileNames names)
+{
+    beginResetModel();
+    names_ = names ? std::move(names) : std::make_shared<const platform::StringList>();
+    endResetModel();
+}
+
+int FileNamesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(names_->size());
+}
+
+QVariant FileNamesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(names_->size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return texts::ShownName((*names_)[static_cast<std::size_t>(index.row())]);
+    return {};
+}
+
+namespace {
+
+// Rows of the file list's fixed height.
+class FileNameDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
+    }
+};
+
+} // namespace
+
+FileListBox::FileListBox(QWidget* parent) : QListView(parent), model_(this)
+{
+    setModel(&model_);
+    setItemDelegate(new FileNameDelegate(this));
+    // Every row the same size: the view never measures all names, which
+    // keeps a list of 100,000 names quick to show and to scroll.
+    setUniformItemSizes(true);
+}
+
+void FileListBox::Show(const std::string& folder, const std::string& mask, const FileNames& names,
+                       std::uint64_t version)
 {
     folder_ = folder;
-    Reread();
-}
-
-void FileListBox::SetMask(const std::string& mask)
-{
     mask_ = mask;
-    Reread();
-}
-
-void FileListBox::Reread()
-{
-    Show(folder_.empty() ? platform::StringList{} : platform::ListMatchingFiles(folder_, mask_));
-}
-
-void FileListBox::Empty() { Show({}); }
-
-void FileListBox::Show(platform::StringList names)
-{
-    names_ = std::move(names);
-    clear();
-    for (const std::string& name : names_) {
-        auto* item = new QListWidgetItem(texts::ShownName(name), this);
-        item->setSizeHint(QSize(fontMetrics().horizontalAdvance(item->text()) + 6, kItemHeight));
-    }
+    if (shown_ && version == version_)
+        return;
+    shown_ = true;
+    version_ = version;
+    model_.SetNames(names);
 }
 
 // ---------------------------------------------------------------------------
@@ -95,17 +126,19 @@ void FilterComboBox::SetFilter(const std::string& filter)
         start = bar + 1;
     }
 
-    const QSignalBlocker quiet(this);
-    clear();
-    masks_.clear();
-    for (std::size_t i = 0; i < pieces.size(); i += 2) {
-        addItem(texts::Shown(pieces[i]));
-        masks_.push_back(i + 1 < pieces.size() ? pieces[i + 1] : std::string("*.*"));
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+        masks_.clear();
+        for (std::size_t i = 0; i < pieces.size(); i += 2) {
+            addItem(texts::Shown(pieces[i]));
+            masks_.push_back(i + 1 < pieces.size() ? pieces[i + 1] : std::string("*.*"));
+        }
+        if (!masks_.empty())
+            setCurrentIndex(0);
     }
-    if (!masks_.empty()) {
-        setCurrentIndex(0);
+    if (!masks_.empty())
         TakeEntry(0);
-    }
 }
 
 std::string FilterComboBox::Mask() const
@@ -117,8 +150,8 @@ std::string FilterComboBox::Mask() const
 
 void FilterComboBox::TakeEntry(int index)
 {
-    if (fileList_ && index >= 0 && static_cast<std::size_t>(index) < masks_.size())
-        fileList_->SetMask(masks_[static_cast<std::size_t>(index)]);
+    if (index >= 0 && static_cast<std::size_t>(index) < masks_.size())
+        emit MaskChosen(masks_[static_cast<std::size_t>(index)]);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,17 +1,23 @@
 #pragma once
 // The main window's own kinds of controls: a folder box that keeps the exact
-// bytes of its path, the file list of a folder under a mask, the file-type
-// box that gives the file list its mask, and a radio group with an item
-// index.
+// bytes of its path, the view of the file list, the file-type box that
+// chooses the file list's mask, and a radio group with an item index.
 #include "platform/StringList.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The names of a file list, shared by the window's mirror, a run's worker
+// and the view.
+using FileNames = std::shared_ptr<const platform::StringList>;
 
 // A read-only box showing a folder path. Text() gives back exactly the bytes
 // given to SetText(), whatever their encoding; the widget shows them decoded.
@@ -32,60 +38,69 @@ private:
     std::string text_;
 };
 
-// The names of the plain files of one folder that match a ";"-separated
-// mask (platform::ListMatchingFiles), kept as bytes.
-class FileListBox : public QListWidget {
+// The names of a file list as rows; each name is decoded for display only
+// when a row is shown, so a list of 100,000 names is set in one step.
+class FileNamesModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit FileNamesModel(QObject* parent = nullptr);
+    void SetNames(FileNames names);
+    const FileNames& Names() const { return names_; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    FileNames names_;
+};
+
+// Shows a file list: its folder, its mask and the names of the folder's
+// plain files that match the mask (the window reads them; the view only
+// shows them).
+class FileListBox : public QListView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
 
     const std::string& Folder() const { return folder_; }
     const std::string& Mask() const { return mask_; }
+    // Shows `names`; a list of the same reading (`version`) is not shown again.
+    void Show(const std::string& folder, const std::string& mask, const FileNames& names, std::uint64_t version);
 
-    // Points the list at `folder` and reads its names.
-    void SetFolder(const std::string& folder);
-    // Takes `mask` and reads the names again.
-    void SetMask(const std::string& mask);
-    // Reads the names of the folder again (none while no folder is set).
-    void Reread();
-    // Empties the list; its folder and mask stay.
-    void Empty();
-
-    int Count() const { return static_cast<int>(names_.size()); }
-    const std::string& Name(int index) const { return names_.at(static_cast<std::size_t>(index)); }
-    const platform::StringList& Names() const { return names_; }
+    int Count() const { return static_cast<int>(Names().size()); }
+    const std::string& Name(int index) const { return Names().at(static_cast<std::size_t>(index)); }
+    const platform::StringList& Names() const { return *model_.Names(); }
 
 private:
-    void Show(platform::StringList names);
-
+    FileNamesModel model_;
     std::string folder_;
     std::string mask_;
-    platform::StringList names_;
+    std::uint64_t version_ = 0;
+    bool shown_ = false;
 };
 
-// The file-type box bound to a file list. Its filter is a "|"-separated list
-// of pairs: the name shown, then that type's masks. Choosing an entry gives
-// the bound list the entry's masks and re-reads it.
+// The file-type box of the file list. Its filter is a "|"-separated list of
+// pairs: the name shown, then that type's masks. Choosing an entry emits
+// MaskChosen with the entry's masks.
 class FilterComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit FilterComboBox(QWidget* parent = nullptr);
 
-    void SetFileList(FileListBox* list) { fileList_ = list; }
-
     const std::string& Filter() const { return filter_; }
     // A filter that differs from the current one (ASCII case ignored)
-    // rebuilds the entries and selects the first, which gives the file list
-    // its masks; the same filter again changes nothing. A name without masks
+    // rebuilds the entries and selects the first, which emits its masks;
+    // the same filter again changes nothing. A name without masks
     // gets "*.*".
     void SetFilter(const std::string& filter);
     // The masks of the selected entry; empty when there is none.
     std::string Mask() const;
 
+signals:
+    void MaskChosen(const std::string& mask);
+
 private:
     void TakeEntry(int index);
 
-    FileListBox* fileList_ = nullptr;
     std::string filter_;
     std::vector<std::string> masks_;
 };

@@ -1,13 +1,27 @@
 #include "AppTestSupport.h"
 
+#include "app/Controls.h"
 #include "platform/StringListFile.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -52,7 +66,10 @@ platform::StringList GatedFiles::Load(const std::string& path)
         ++loads_;
         if (!entered_ && fs::path(path).filename() == heldName_) {
             entered_ = true;
-            opened_.wait(lock, [this] { return open_; });
+            while (!opened_.wait_for(lock, std::chrono::milliseconds(1), [this] { return open_; })) {
+                if (openWhen_ && openWhen_())
+                    break;
+            }
         }
     }
     return engine::DiskFiles().Load(path);
@@ -78,14 +95,55 @@ void GatedFiles::Open()
     opened_.notify_all();
 }
 
+void GatedFiles::OpenWhen(std::function<bool()> when)
+{
+    std::lock_guard lock(mutex_);
+    openWhen_ = std::move(when);
+}
+
 int GatedFiles::Loads() const
 {
     std::lock_guard lock(mutex_);
     return loads_;
 }
 
+namespace {
+
+// The child of `window` named `name`; a test that names a control the
+// window does not have fails here.
+template <class T>
+T* Child(const QWidget& window, const char* name)
+{
+    T* child = window.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        throw std::logic_error(std::string("the window has no control ") + name);
+    return child;
+}
+
+} // namespace
+
+#define VERDALO_CONTROL(type, name) name(Child<type>(window, #name))
+WindowControls::WindowControls(const QWidget& window)
+    : VERDALO_CONTROL(QWidget, ClientArea), VERDALO_CONTROL(QGroupBox, GroupBoxFolders),
+      VERDALO_CONTROL(QLabel, LabelSourceFolder), VERDALO_CONTROL(FolderEdit, EditSourceFolder),
+      VERDALO_CONTROL(QPushButton, ButtonSourceFolder), VERDALO_CONTROL(QLabel, LabelResultFolder),
+      VERDALO_CONTROL(FolderEdit, EditResultFolder), VERDALO_CONTROL(QPushButton, ButtonResultFolder),
+      VERDALO_CONTROL(QGroupBox, GroupBoxSourceFiles), VERDALO_CONTROL(FilterComboBox, FilterComboBox1),
+      VERDALO_CONTROL(FileListBox, FileListBoxFiles), VERDALO_CONTROL(QLabel, LabelCharPerLine),
+      VERDALO_CONTROL(QLineEdit, EditCharPerLine), VERDALO_CONTROL(RadioGroup, RadioGroupConvertOptions),
+      VERDALO_CONTROL(QRadioButton, RadioHtmlToText), VERDALO_CONTROL(QRadioButton, RadioTextToHtml),
+      VERDALO_CONTROL(QCheckBox, CheckBoxSubfolders), VERDALO_CONTROL(QPushButton, ButtonConvert),
+      VERDALO_CONTROL(QProgressBar, ProgressBar1), VERDALO_CONTROL(QStatusBar, StatusBar1),
+      VERDALO_CONTROL(QLabel, StatusLabel), VERDALO_CONTROL(QMenuBar, MainMenu1), VERDALO_CONTROL(QMenu, MFile),
+      VERDALO_CONTROL(QAction, MExit), VERDALO_CONTROL(QMenu, MSettings), VERDALO_CONTROL(QMenu, MLanguage),
+      VERDALO_CONTROL(QAction, MLangEnglish), VERDALO_CONTROL(QAction, MLangRussian),
+      VERDALO_CONTROL(QMenu, MHelp), VERDALO_CONTROL(QAction, MAbout)
+{
+}
+#undef VERDALO_CONTROL
+
 TestWindow::TestWindow(const std::string& programFolder, engine::FileStore& files)
-    : form(std::make_unique<TForm1>(files))
+    : form(std::make_unique<TForm1>(files)), ui(*form)
 {
     form->SetExecutablePath(programFolder + "/verdalo");
     form->SetFolderPicker(&picker);

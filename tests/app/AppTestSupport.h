@@ -9,7 +9,24 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class FileListBox;
+class FilterComboBox;
+class FolderEdit;
+class RadioGroup;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +79,9 @@ public:
 
     bool Entered() const; // the worker waits at the gate (or has passed it)
     void Open();
+    // The gate also opens once `when` holds (asked from the worker thread
+    // while it waits).
+    void OpenWhen(std::function<bool()> when);
     int Loads() const; // loads begun so far
 
 private:
@@ -70,7 +90,44 @@ private:
     std::condition_variable opened_;
     bool entered_ = false;
     bool open_ = false;
+    std::function<bool()> openWhen_;
     int loads_ = 0;
+};
+
+// The controls of a main window, found by their object names, as the user
+// sees and handles them.
+struct WindowControls {
+    explicit WindowControls(const QWidget& window);
+    QWidget* ClientArea;
+    QGroupBox* GroupBoxFolders;
+    QLabel* LabelSourceFolder;
+    FolderEdit* EditSourceFolder;
+    QPushButton* ButtonSourceFolder;
+    QLabel* LabelResultFolder;
+    FolderEdit* EditResultFolder;
+    QPushButton* ButtonResultFolder;
+    QGroupBox* GroupBoxSourceFiles;
+    FilterComboBox* FilterComboBox1;
+    FileListBox* FileListBoxFiles;
+    QLabel* LabelCharPerLine;
+    QLineEdit* EditCharPerLine;
+    RadioGroup* RadioGroupConvertOptions;
+    QRadioButton* RadioHtmlToText;
+    QRadioButton* RadioTextToHtml;
+    QCheckBox* CheckBoxSubfolders;
+    QPushButton* ButtonConvert;
+    QProgressBar* ProgressBar1;
+    QStatusBar* StatusBar1;
+    QLabel* StatusLabel;
+    QMenuBar* MainMenu1;
+    QMenu* MFile;
+    QAction* MExit;
+    QMenu* MSettings;
+    QMenu* MLanguage;
+    QAction* MLangEnglish;
+    QAction* MLangRussian;
+    QMenu* MHelp;
+    QAction* MAbout;
 };
 
 // A window whose executable stands in `programFolder` (so its settings file
@@ -81,6 +138,7 @@ struct TestWindow {
     ScriptedPicker picker;
     ErrorRecorder errors;
     std::unique_ptr<TForm1> form;
+    WindowControls ui;
 };
 
 // Spins without handling events until `done` holds or ten seconds pass; for

@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,7 +41,7 @@ void Choose(TestWindow& w, const std::string& folder)
     w->ButtonSourceFolderClick();
 }
 
-std::string Caption(const TestWindow& w) { return texts::FromShown(w->ButtonConvert->text()); }
+std::string Caption(const TestWindow& w) { return texts::FromShown(w.ui.ButtonConvert->text()); }
 
 } // namespace
 
@@ -52,6 +54,8 @@ private slots:
     void pressWhileStoppedWorkerFinishes();
     void closingDuringRun_data();
     void closingDuringRun();
+    void changesDuringRunCountFromTheNextRead_data();
+    void changesDuringRunCountFromTheNextRead();
     void fileErrorEndsTheRunVisibly();
     void skippedConversionIsShown();
 };
@@ -65,10 +69,10 @@ void BatchRunTest::runWithSubfolders()
     Choose(w, site.root.Path());
     w.picker.SetNextAnswer(elsewhere.Path());
     w->ButtonResultFolderClick(); // has no effect on where a run writes
-    QSignalSpy progress(w->ProgressBar1, &QProgressBar::valueChanged);
+    QSignalSpy progress(w.ui.ProgressBar1, &QProgressBar::valueChanged);
 
     w->ButtonConvertClick();
-    QVERIFY(w->Converting);
+    QVERIFY(w->Converting());
     QCOMPARE(Caption(w), texts::Local(texts::kStopCaption));
     QTRY_VERIFY(!w->WorkerAlive());
 
@@ -83,12 +87,12 @@ void BatchRunTest::runWithSubfolders()
     // Four files and a folder above, one file below: files first.
     const QByteArray summary = "\x20\xD7\xAA\xBB\xBB\x20" "5" "\x20\xCE\xC4\xBC\xFE\x20" "1" "\x20\xC4\xBF\xC2\xBC";
     QCOMPARE(QByteArray::fromStdString(w->StatusText()).toHex(' '), summary.toHex(' '));
-    QVERIFY(!w->Converting);
+    QVERIFY(!w->Converting());
     QCOMPARE(Caption(w), std::string("\xD7\xAA\xBB\xBB"));
-    QCOMPARE(w->ProgressBar1->value(), 0);
-    QCOMPARE(w->EditSourceFolder->Text(), site.Root());
-    QCOMPARE(w->EditResultFolder->Text(), site.Root());
-    QCOMPARE(w->FileListBoxFiles->Names(), (platform::StringList{"a.htm", "b.htm", "d.htm"}));
+    QCOMPARE(w.ui.ProgressBar1->value(), 0);
+    QCOMPARE(w.ui.EditSourceFolder->Text(), site.Root());
+    QCOMPARE(w.ui.EditResultFolder->Text(), site.Root());
+    QCOMPARE(w.ui.FileListBoxFiles->Names(), (platform::StringList{"a.htm", "b.htm", "d.htm"}));
     QVERIFY(w.errors.shown.empty());
 }
 
@@ -97,9 +101,9 @@ void BatchRunTest::runWithoutSubfolders()
     Site site;
     TestWindow w(site.program.Path());
     Choose(w, site.root.Path());
-    w->CheckBoxSubfolders->setChecked(false);
+    w.ui.CheckBoxSubfolders->setChecked(false);
     w->SetStatus("before");
-    QSignalSpy progress(w->ProgressBar1, &QProgressBar::valueChanged);
+    QSignalSpy progress(w.ui.ProgressBar1, &QProgressBar::valueChanged);
 
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
@@ -109,9 +113,9 @@ void BatchRunTest::runWithoutSubfolders()
     QVERIFY(!Exists(site.root / "news/c.txt"));
     QCOMPARE(w->StatusText(), std::string("before"));
     QCOMPARE(progress.count(), 0);
-    QCOMPARE(w->Engine.FileCount.load(), 0);
-    QCOMPARE(w->Engine.FolderCount.load(), 0);
-    QVERIFY(!w->Converting);
+    QCOMPARE(w->Engine().FileCount.load(), 0);
+    QCOMPARE(w->Engine().FolderCount.load(), 0);
+    QVERIFY(!w->Converting());
     QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
 }
 
@@ -127,27 +131,27 @@ void BatchRunTest::stopDuringRun()
     // The stop makes the window idle at once, inside the press.
     w->ButtonConvertClick();
     const std::string summary = texts::Summary(4, 0);
-    QVERIFY(!w->Converting);
+    QVERIFY(!w->Converting());
     QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.ui.ProgressBar1->value(), 0);
     QCOMPARE(w->StatusText(), summary);
-    QCOMPARE(w->EditSourceFolder->Text(), site.Root());
-    QVERIFY(!w->ButtonConvert->isEnabled()); // until the worker has ended
+    QCOMPARE(w.ui.EditSourceFolder->Text(), site.Root());
+    QVERIFY(!w.ui.ButtonConvert->isEnabled()); // until the worker has ended
     QVERIFY(w->WorkerAlive());
 
     // The worker finishes the file under way, converts nothing more, and
     // what it then asks of the window is not carried out.
     files.Open();
     QTRY_VERIFY(!w->WorkerAlive());
-    QVERIFY(w->ButtonConvert->isEnabled());
+    QVERIFY(w.ui.ButtonConvert->isEnabled());
     QVERIFY(Exists(site.root / "a.txt"));
     const std::string b = ReadAll(site.root / "b.txt");
     QVERIFY(b.size() >= 2 && b.compare(b.size() - 2, 2, "\r\n") == 0);
     QVERIFY(!Exists(site.root / "d.txt"));
     QCOMPARE(files.Loads(), 2);
     QCOMPARE(w->StatusText(), summary);
-    QCOMPARE(w->ProgressBar1->value(), 0);
-    QCOMPARE(w->EditSourceFolder->Text(), site.Root());
+    QCOMPARE(w.ui.ProgressBar1->value(), 0);
+    QCOMPARE(w.ui.EditSourceFolder->Text(), site.Root());
 }
 
 void BatchRunTest::pressWhileStoppedWorkerFinishes()
@@ -159,22 +163,22 @@ void BatchRunTest::pressWhileStoppedWorkerFinishes()
     w->ButtonConvertClick();
     QTRY_VERIFY(files.Entered());
     w->ButtonConvertClick(); // stop
-    const Search* stopped = w->CurrentSearch.get();
+    const Search* stopped = w->CurrentSearch();
 
     // The press returns at once and starts no second worker: the new run
     // waits for the stopped one to end.
     w->ButtonConvertClick();
-    QVERIFY(w->Converting);
+    QVERIFY(w->Converting());
     QCOMPARE(Caption(w), texts::Local(texts::kStopCaption));
-    QCOMPARE(w->CurrentSearch.get(), stopped);
+    QCOMPARE(w->CurrentSearch(), stopped);
     QCOMPARE(files.Loads(), 2);
 
     files.Open();
-    QTRY_VERIFY(!w->Converting && !w->WorkerAlive());
+    QTRY_VERIFY(!w->Converting() && !w->WorkerAlive());
     QCOMPARE(files.Loads(), 2 + 3); // the held run converted all three
     QVERIFY(Exists(site.root / "d.txt"));
     QCOMPARE(w->StatusText(), texts::Summary(4 + 2, 0)); // its scan met a.txt and b.txt too
-    QVERIFY(w->ButtonConvert->isEnabled());
+    QVERIFY(w.ui.ButtonConvert->isEnabled());
 }
 
 void BatchRunTest::closingDuringRun_data()
@@ -191,25 +195,76 @@ void BatchRunTest::closingDuringRun()
     GatedFiles files("a.htm");
     auto w = std::make_unique<TestWindow>(site.program.Path(), files);
     Choose(*w, site.root.Path());
+    // The worker is held inside a.htm until the stop that closing makes;
+    // closing then waits for it to finish that file.
+    files.OpenWhen([port = &(*w)->Port()] { return port->StopRequested(); });
     (*w)->ButtonConvertClick();
-    QTRY_VERIFY(files.Entered());
-    // Let the worker go on until it waits for the window, and close the
-    // window before it gets its answer.
-    files.Open();
-    QVERIFY(WaitWithoutEvents([&] { return (*w)->WorkerWaiting(); }));
+    QVERIFY(WaitWithoutEvents([&] { return files.Entered(); }));
     if (destroy) {
         w.reset();
     } else {
         (*w)->close();
         QVERIFY(!(*w)->WorkerAlive());
-        QVERIFY(!(*w)->Converting);
-        QCOMPARE((*w)->EditSourceFolder->Text(), site.Root());
+        QVERIFY(!(*w)->Converting());
+        QCOMPARE(w->ui.EditSourceFolder->Text(), site.Root());
     }
     // The file under way was written whole, in its place; no other was.
     const std::string a = ReadAll(site.root / "a.txt");
     QVERIFY(a.size() >= 2 && a.compare(a.size() - 2, 2, "\r\n") == 0);
     QVERIFY(!Exists(site.root / "b.txt"));
     QCOMPARE(files.Loads(), 1);
+}
+
+void BatchRunTest::changesDuringRunCountFromTheNextRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("line width") << "width";
+    QTest::newRow("direction") << "direction";
+    QTest::newRow("subfolder box") << "subfolders";
+}
+
+// The worker is held inside b.htm, the second of three pages, while the
+// user changes a setting: a.htm was converted before it, b.htm and d.htm
+// read it anew.
+void BatchRunTest::changesDuringRunCountFromTheNextRead()
+{
+    QFETCH(QString, change);
+    Site site(false);
+    const std::string words = "<p>one two three four five six</p>";
+    for (const char* name : {"a.htm", "b.htm", "d.htm"})
+        site.root.Write(name, words);
+    GatedFiles files("b.htm");
+    TestWindow w(site.program.Path(), files);
+    Choose(w, site.root.Path());
+    QSignalSpy progress(w.ui.ProgressBar1, &QProgressBar::valueChanged);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(files.Entered());
+
+    if (change == "width")
+        w.ui.EditCharPerLine->setText("10");
+    else if (change == "direction")
+        w.ui.RadioTextToHtml->setChecked(true);
+    else
+        w.ui.CheckBoxSubfolders->setChecked(false);
+    files.Open();
+    QTRY_VERIFY(!w->WorkerAlive());
+
+    const std::string wide = "\r\n\r\none two three four five six\r\n";
+    const std::string narrow = "\r\n\r\none tw\r\no three fo\r\nur five si\r\nx\r\n";
+    QCOMPARE(ReadAll(site.root / "a.txt"), wide);
+    if (change == "width") {
+        QCOMPARE(ReadAll(site.root / "b.txt"), narrow);
+        QCOMPARE(ReadAll(site.root / "d.txt"), narrow);
+    } else if (change == "direction") {
+        for (const char* name : {"b.html", "d.html"})
+            QVERIFY2(Exists(site.root / name), name);
+        QVERIFY(!Exists(site.root / "b.txt"));
+    } else {
+        // No progress and no status after a.htm, and no summary at the end.
+        QCOMPARE(ReadAll(site.root / "d.txt"), wide);
+        QCOMPARE(progress.count(), 0);
+        QCOMPARE(w->StatusText(), texts::Local(" 转换: ") + "a.htm");
+    }
 }
 
 void BatchRunTest::fileErrorEndsTheRunVisibly()
@@ -222,9 +277,9 @@ void BatchRunTest::fileErrorEndsTheRunVisibly()
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
 
-    QVERIFY(!w->Converting);
+    QVERIFY(!w->Converting());
     QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.ui.ProgressBar1->value(), 0);
     QCOMPARE(w->StatusText(), texts::Local(texts::kRunFailed) + "Cannot open file " + site.Root() +
                                   "/b.htm: No such file or directory");
     QVERIFY(Exists(site.root / "a.txt"));
@@ -232,7 +287,7 @@ void BatchRunTest::fileErrorEndsTheRunVisibly()
     QVERIFY(w.errors.shown.empty());
     // The next press starts a new run.
     w->ButtonConvertClick();
-    QVERIFY(w->Converting);
+    QVERIFY(w->Converting());
     QTRY_VERIFY(!w->WorkerAlive());
 }
 
@@ -243,8 +298,8 @@ void BatchRunTest::skippedConversionIsShown()
     site.root.Write("notes.txt", "keep me\r\n");
     TestWindow w(site.program.Path());
     Choose(w, site.root.Path());
-    w->FilterComboBox1->setCurrentIndex(1);
-    w->CheckBoxSubfolders->setChecked(false);
+    w.ui.FilterComboBox1->setCurrentIndex(1);
+    w.ui.CheckBoxSubfolders->setChecked(false);
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QCOMPARE(w->StatusText(),

@@ -65,11 +65,11 @@ void FolderChoiceTest::sourceButtonSetsBothFolders()
     TestWindow& w = *w_;
     w.picker.SetNextAnswer(chosen);
     w->ButtonSourceFolderClick();
-    QCOMPARE(w->EditSourceFolder->Text(), chosen + "/");
-    QCOMPARE(w->EditResultFolder->Text(), chosen + "/");
-    QCOMPARE(w->FileListBoxFiles->Names(), platform::ListMatchingFiles(chosen, platform::kHtmlMask));
+    QCOMPARE(w.ui.EditSourceFolder->Text(), chosen + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), chosen + "/");
+    QCOMPARE(w.ui.FileListBoxFiles->Names(), platform::ListMatchingFiles(chosen, platform::kHtmlMask));
     if (relative != "<root>")
-        QCOMPARE(w->FileListBoxFiles->Names(), (platform::StringList{"a.shtml", "b.htm"}));
+        QCOMPARE(w.ui.FileListBoxFiles->Names(), (platform::StringList{"a.shtml", "b.htm"}));
     QCOMPARE(w.picker.titles.back(), QStringLiteral("选择目录"));
 }
 
@@ -78,25 +78,25 @@ void FolderChoiceTest::cancelChangesNothing()
     TestWindow& w = *w_;
     w.picker.SetNextAnswer(web_->Path());
     w->ButtonSourceFolderClick();
-    const platform::StringList listed = w->FileListBoxFiles->Names();
+    const platform::StringList listed = w.ui.FileListBoxFiles->Names();
     w.picker.SetNextAnswer("");
     w->ButtonSourceFolderClick();
     w->ButtonResultFolderClick();
     QCOMPARE(w.picker.titles.size(), std::size_t(3));
-    QCOMPARE(w->EditSourceFolder->Text(), web_->Path() + "/");
-    QCOMPARE(w->EditResultFolder->Text(), web_->Path() + "/");
-    QCOMPARE(w->FileListBoxFiles->Names(), listed);
+    QCOMPARE(w.ui.EditSourceFolder->Text(), web_->Path() + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), web_->Path() + "/");
+    QCOMPARE(w.ui.FileListBoxFiles->Names(), listed);
 }
 
 void FolderChoiceTest::resultButtonSetsOnlyTheResultFolder()
 {
     TestWindow& w = *w_;
-    const platform::StringList listed = w->FileListBoxFiles->Names();
+    const platform::StringList listed = w.ui.FileListBoxFiles->Names();
     w.picker.SetNextAnswer(web_->Path());
     w->ButtonResultFolderClick();
-    QCOMPARE(w->EditResultFolder->Text(), web_->Path() + "/");
-    QCOMPARE(w->EditSourceFolder->Text(), program_->Path() + "/");
-    QCOMPARE(w->FileListBoxFiles->Names(), listed);
+    QCOMPARE(w.ui.EditResultFolder->Text(), web_->Path() + "/");
+    QCOMPARE(w.ui.EditSourceFolder->Text(), program_->Path() + "/");
+    QCOMPARE(w.ui.FileListBoxFiles->Names(), listed);
 }
 
 void FolderChoiceTest::sourceFolderThatDoesNotExistEmptiesTheList()
@@ -104,9 +104,9 @@ void FolderChoiceTest::sourceFolderThatDoesNotExistEmptiesTheList()
     TestWindow& w = *w_;
     w.picker.SetNextAnswer(web_->Path());
     w->ButtonSourceFolderClick();
-    w->EditSourceFolder->SetText(web_->Path() + "/gone");
-    QCOMPARE(w->FileListBoxFiles->Count(), 0);
-    QCOMPARE(w->FileListBoxFiles->Folder(), web_->Path() + "/"); // the folder stays
+    w.ui.EditSourceFolder->SetText(web_->Path() + "/gone");
+    QCOMPARE(w.ui.FileListBoxFiles->Count(), 0);
+    QCOMPARE(w.ui.FileListBoxFiles->Folder(), web_->Path() + "/"); // the folder stays
 }
 
 void FolderChoiceTest::fileTypeGivesTheListItsMasks_data()
@@ -128,11 +128,11 @@ void FolderChoiceTest::fileTypeGivesTheListItsMasks()
     TestWindow& w = *w_;
     w.picker.SetNextAnswer(web_->Path());
     w->ButtonSourceFolderClick();
-    w->FilterComboBox1->setCurrentIndex((entry + 1) % 3); // so that choosing `entry` is a change
-    w->FilterComboBox1->setCurrentIndex(entry);
-    QCOMPARE(QString::fromStdString(w->FileListBoxFiles->Mask()), mask);
+    w.ui.FilterComboBox1->setCurrentIndex((entry + 1) % 3); // so that choosing `entry` is a change
+    w.ui.FilterComboBox1->setCurrentIndex(entry);
+    QCOMPARE(QString::fromStdString(w.ui.FileListBoxFiles->Mask()), mask);
     QStringList got;
-    for (const std::string& name : w->FileListBoxFiles->Names())
+    for (const std::string& name : w.ui.FileListBoxFiles->Names())
         got << QString::fromStdString(name);
     QCOMPARE(got, names);
 }
@@ -162,9 +162,9 @@ void FolderChoiceTest::lineWidth()
     QFETCH(QStringList, errors);
     TestWindow& w = *w_;
     for (const QString& text : edits)
-        w->EditCharPerLine->setText(text);
-    QCOMPARE(w->Engine.CharsPerLine.load(), width);
-    QCOMPARE(w->EditCharPerLine->text(), edits.back()); // the text stays in the box
+        w.ui.EditCharPerLine->setText(text);
+    QCOMPARE(w->Engine().CharsPerLine.load(), width);
+    QCOMPARE(w.ui.EditCharPerLine->text(), edits.back()); // the text stays in the box
     QStringList shown;
     for (const std::string& error : w.errors.shown)
         shown << QString::fromStdString(error);
@@ -179,9 +179,9 @@ void FolderChoiceTest::namesKeepTheirBytes()
     TestWindow& w = *w_;
     w.picker.SetNextAnswer(folder);
     w->ButtonSourceFolderClick();
-    QCOMPARE(w->EditSourceFolder->Text(), folder + "/");
-    QCOMPARE(w->FileListBoxFiles->Names(), platform::StringList{"caf\xE9.htm"});
-    w->CheckBoxSubfolders->setChecked(false);
+    QCOMPARE(w.ui.EditSourceFolder->Text(), folder + "/");
+    QCOMPARE(w.ui.FileListBoxFiles->Names(), platform::StringList{"caf\xE9.htm"});
+    w.ui.CheckBoxSubfolders->setChecked(false);
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QVERIFY(Exists(folder + "/caf\xE9.txt"));

@@ -30,7 +30,7 @@ struct Target {
 };
 
 // Every text a language file sets, in the order of its keys.
-std::vector<Target> Targets(const TForm1& w)
+std::vector<Target> Targets(const WindowControls& w)
 {
     return {
         {"MFile->Caption", [&] { return w.MFile->title(); }},
@@ -62,7 +62,7 @@ std::vector<Target> Targets(const TForm1& w)
 }
 
 // Every text a language file sets, by key.
-std::map<std::string, QString> Shown(const TForm1& w)
+std::map<std::string, QString> Shown(const WindowControls& w)
 {
     std::map<std::string, QString> shown;
     for (const Target& t : Targets(w))
@@ -83,7 +83,7 @@ void WriteLanguage(const TempFolder& program, const std::string& name, const std
     program.Write("language/" + name + ".ini", "[Interface]\r\n" + lines);
 }
 
-QStringList ListedNames(const TForm1& w)
+QStringList ListedNames(const WindowControls& w)
 {
     QStringList names;
     for (const std::string& name : w.FileListBoxFiles->Names())
@@ -139,7 +139,7 @@ void LanguageTest::fullFileSetsEveryText()
 {
     TempFolder program;
     TestWindow w(program.Path());
-    const std::map<std::string, QString> before = Shown(*w.form);
+    const std::map<std::string, QString> before = Shown(w.ui);
     const QStringList fixed = FixedTexts(*w.form);
 
     // Key n gets "Text n"; the quoted one keeps its blanks, the filter list is
@@ -147,7 +147,7 @@ void LanguageTest::fullFileSetsEveryText()
     std::string lines;
     std::map<std::string, QString> want;
     int n = 0;
-    for (const Target& t : Targets(*w.form)) {
+    for (const Target& t : Targets(w.ui)) {
         std::string value = "Text " + std::to_string(++n);
         if (std::string(t.key) == "FilterComboBox1->Filter")
             value = "Pages (*.page)|*.page|Notes (*.note)|*.note;*.nt";
@@ -161,14 +161,14 @@ void LanguageTest::fullFileSetsEveryText()
     WriteLanguage(program, "Deutsch", lines);
     w->LoadLanguage("Deutsch");
 
-    for (const Target& t : Targets(*w.form)) {
+    for (const Target& t : Targets(w.ui)) {
         QCOMPARE(t.shown(), want[t.key]);
         QVERIFY2(t.shown() != before.at(t.key), t.key);
     }
     QCOMPARE(FixedTexts(*w.form), fixed);
-    QCOMPARE(w->FilterComboBox1->itemText(0), QString("Pages (*.page)"));
-    QCOMPARE(w->FilterComboBox1->itemText(1), QString("Notes (*.note)"));
-    QCOMPARE(w->FileListBoxFiles->Mask(), std::string("*.page"));
+    QCOMPARE(w.ui.FilterComboBox1->itemText(0), QString("Pages (*.page)"));
+    QCOMPARE(w.ui.FilterComboBox1->itemText(1), QString("Notes (*.note)"));
+    QCOMPARE(w.ui.FileListBoxFiles->Mask(), std::string("*.page"));
 }
 
 void LanguageTest::missingFileMovesTheMarkOnly()
@@ -176,15 +176,15 @@ void LanguageTest::missingFileMovesTheMarkOnly()
     TempFolder program;
     WriteLanguage(program, "English", "MFile->Caption=File\r\nAboutBox->LabelAbout->Caption=Converts\r\n");
     TestWindow w(program.Path());
-    QCOMPARE(w->MFile->title(), QString("File"));
-    const std::map<std::string, QString> before = Shown(*w.form);
+    QCOMPARE(w.ui.MFile->title(), QString("File"));
+    const std::map<std::string, QString> before = Shown(w.ui);
 
     w->MLangRussianClick(); // there is no Russian.ini
 
-    QCOMPARE(w->LanguageName, std::string("Russian"));
-    QVERIFY(w->MLangRussian->isChecked());
-    QVERIFY(!w->MLangEnglish->isChecked());
-    QVERIFY(Shown(*w.form) == before);
+    QCOMPARE(w->LanguageName(), std::string("Russian"));
+    QVERIFY(w.ui.MLangRussian->isChecked());
+    QVERIFY(!w.ui.MLangEnglish->isChecked());
+    QVERIFY(Shown(w.ui) == before);
 }
 
 void LanguageTest::someKeysOnly_data()
@@ -218,14 +218,14 @@ void LanguageTest::someKeysOnly()
     QFETCH(QStringList, changed);
     TempFolder program;
     TestWindow w(program.Path());
-    std::map<std::string, QString> want = Shown(*w.form);
+    std::map<std::string, QString> want = Shown(w.ui);
     for (int i = 0; i < changed.size(); i += 2)
         want[changed[i].toStdString()] = changed[i + 1];
     WriteLanguage(program, "Deutsch", lines.toStdString());
 
     w->LoadLanguage("Deutsch");
 
-    for (const auto& [key, text] : Shown(*w.form))
+    for (const auto& [key, text] : Shown(w.ui))
         QVERIFY2(text == want[key], qPrintable(QString::fromStdString(key) + ": " + text));
 }
 
@@ -255,26 +255,26 @@ void LanguageTest::nameMarksItsItemExactly()
 
     TestWindow w(program.Path());
 
-    QCOMPARE(w->LanguageName, name.toStdString());
-    QCOMPARE(w->MLangEnglish->isChecked(), english);
-    QCOMPARE(w->MLangRussian->isChecked(), russian);
-    QCOMPARE(w->MFile->title(), name + " file");
+    QCOMPARE(w->LanguageName(), name.toStdString());
+    QCOMPARE(w.ui.MLangEnglish->isChecked(), english);
+    QCOMPARE(w.ui.MLangRussian->isChecked(), russian);
+    QCOMPARE(w.ui.MFile->title(), name + " file");
 }
 
 void LanguageTest::directionKeepsItsSelection()
 {
     TempFolder program;
     TestWindow w(program.Path());
-    w->RadioGroupConvertOptions->SetItemIndex(1);
+    w.ui.RadioGroupConvertOptions->SetItemIndex(1);
     WriteLanguage(program, "Deutsch",
                   "RadioGroupConvertOptions->Items->Strings[0]=HTML -> Text (de)\r\n"
                   "RadioGroupConvertOptions->Items->Strings[1]=Text -> HTML (de)\r\n");
 
     w->LoadLanguage("Deutsch");
 
-    QCOMPARE(w->RadioGroupConvertOptions->ItemCount(), 2);
-    QCOMPARE(w->RadioGroupConvertOptions->ItemIndex(), 1);
-    QCOMPARE(w->RadioGroupConvertOptions->Item(1), QString("Text -> HTML (de)"));
+    QCOMPARE(w.ui.RadioGroupConvertOptions->ItemCount(), 2);
+    QCOMPARE(w.ui.RadioGroupConvertOptions->ItemIndex(), 1);
+    QCOMPARE(w.ui.RadioGroupConvertOptions->Item(1), QString("Text -> HTML (de)"));
 }
 
 void LanguageTest::labelsWidenToTheirText()
@@ -287,10 +287,10 @@ void LanguageTest::labelsWidenToTheirText()
 
     w->LoadLanguage("Deutsch");
 
-    QCOMPARE(w->LabelCharPerLine->geometry().topLeft(), QPoint(216, 92));
-    QCOMPARE(w->LabelCharPerLine->width(), w->LabelCharPerLine->sizeHint().width());
-    QVERIFY(w->LabelCharPerLine->width() > 97);
-    QCOMPARE(w->LabelSourceFolder->geometry(), QRect(8, 20, 37, 13));
+    QCOMPARE(w.ui.LabelCharPerLine->geometry().topLeft(), QPoint(216, 92));
+    QCOMPARE(w.ui.LabelCharPerLine->width(), w.ui.LabelCharPerLine->sizeHint().width());
+    QVERIFY(w.ui.LabelCharPerLine->width() > 97);
+    QCOMPARE(w.ui.LabelSourceFolder->geometry(), QRect(8, 20, 37, 13));
 }
 
 void LanguageTest::filterList_data()
@@ -321,15 +321,15 @@ void LanguageTest::filterList()
     for (const char* name : {"a.htm", "b.txt", "c.dat"})
         program.Write(name, "x");
     TestWindow w(program.Path());
-    w->FilterComboBox1->setCurrentIndex(1); // the user picks the text files
-    QCOMPARE(ListedNames(*w.form), QStringList{"b.txt"});
+    w.ui.FilterComboBox1->setCurrentIndex(1); // the user picks the text files
+    QCOMPARE(ListedNames(w.ui), QStringList{"b.txt"});
     WriteLanguage(program, "Deutsch", "FilterComboBox1->Filter=" + texts::FromShown(filter) + "\r\n");
 
     w->LoadLanguage("Deutsch");
 
-    QCOMPARE(w->FilterComboBox1->count(), wantEntries);
-    QCOMPARE(w->FilterComboBox1->currentIndex(), wantIndex);
-    QCOMPARE(ListedNames(*w.form), wantNames);
+    QCOMPARE(w.ui.FilterComboBox1->count(), wantEntries);
+    QCOMPARE(w.ui.FilterComboBox1->currentIndex(), wantIndex);
+    QCOMPARE(ListedNames(w.ui), wantNames);
 }
 
 void LanguageTest::aboutItemReloadsThenShowsTheBox()
@@ -346,10 +346,10 @@ void LanguageTest::aboutItemReloadsThenShowsTheBox()
     QTimer::singleShot(0, [&] {
         wasModal = QApplication::activeModalWidget() == AboutBox;
         authorShown = AboutBox->LabelAuthor->text();
-        helpShown = w->MHelp->title();
+        helpShown = w.ui.MHelp->title();
         QTest::keyClick(AboutBox, Qt::Key_Return);
     });
-    w->MAbout->trigger(); // returns when the box is closed
+    w.ui.MAbout->trigger(); // returns when the box is closed
 
     QVERIFY(wasModal);
     QCOMPARE(authorShown, QString("Someone else"));
@@ -372,20 +372,20 @@ void LanguageTest::changeDuringRunKeepsTheRunsNames()
     TestWindow w(program.Path(), files);
     w.picker.SetNextAnswer(site.Path());
     w->ButtonSourceFolderClick();
-    w->CheckBoxSubfolders->setChecked(false);
+    w.ui.CheckBoxSubfolders->setChecked(false);
 
     w->ButtonConvertClick();
     QTRY_VERIFY(files.Entered());
     w->LoadLanguage("Notes");
-    QCOMPARE(ListedNames(*w.form), QStringList{"c.txt"});
+    QCOMPARE(ListedNames(w.ui), QStringList{"c.txt"});
     files.Open();
     QTRY_VERIFY(!w->WorkerAlive());
 
-    QVERIFY(!w->Converting);
+    QVERIFY(!w->Converting());
     QCOMPARE(ReadAll(site / "c.txt"), std::string("three"));
     QVERIFY(Exists(site / "a.txt"));
     QVERIFY(Exists(site / "b.txt"));
-    QCOMPARE(ListedNames(*w.form), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    QCOMPARE(ListedNames(w.ui), (QStringList{"a.txt", "b.txt", "c.txt"}));
 }
 
 void LanguageTest::shippedFilesAreComplete_data()
@@ -407,7 +407,7 @@ void LanguageTest::shippedFilesAreComplete()
     // Every key is there with a text; the file types have the masks of the
     // program's own list.
     const std::string missing = "\x01 missing";
-    for (const Target& t : Targets(*w.form)) {
+    for (const Target& t : Targets(w.ui)) {
         const std::string text = platform::ReadProfileString(path, "Interface", t.key, missing);
         QVERIFY2(text != missing && !text.empty(), t.key);
     }
@@ -417,8 +417,8 @@ void LanguageTest::shippedFilesAreComplete()
     // Beside the program, the file is what the window shows.
     program.Write("language/" + name.toStdString() + ".ini", ReadAll(path));
     w->LoadLanguage(name.toStdString());
-    QCOMPARE(w->MFile->title(), file);
-    QCOMPARE(w->GroupBoxFolders->title().front(), QChar(' ')); // quoted, as its blanks need
+    QCOMPARE(w.ui.MFile->title(), file);
+    QCOMPARE(w.ui.GroupBoxFolders->title().front(), QChar(' ')); // quoted, as its blanks need
 }
 
 int RunLanguageTest(int argc, char** argv)

@@ -49,14 +49,14 @@ void SettingsTest::firstStartUsesDefaultsAndWritesAllKeys()
     {
         TestWindow w(program.Path());
         QCOMPARE(w->SettingsPath(), file);
-        QCOMPARE(w->ProgramFolder, programFolder);
-        QCOMPARE(w->LanguageName, std::string("English"));
-        QVERIFY(w->MLangEnglish->isChecked());
-        QCOMPARE(w->Engine.CharsPerLine.load(), 75);
-        QCOMPARE(w->EditCharPerLine->text(), QString("75"));
-        QCOMPARE(w->EditSourceFolder->Text(), programFolder);
-        QCOMPARE(w->EditResultFolder->Text(), programFolder);
-        QCOMPARE(w->FileListBoxFiles->Names(), (platform::StringList{"b.HTML", "index.htm"}));
+        QCOMPARE(w->ProgramFolder(), programFolder);
+        QCOMPARE(w->LanguageName(), std::string("English"));
+        QVERIFY(w.ui.MLangEnglish->isChecked());
+        QCOMPARE(w->Engine().CharsPerLine.load(), 75);
+        QCOMPARE(w.ui.EditCharPerLine->text(), QString("75"));
+        QCOMPARE(w.ui.EditSourceFolder->Text(), programFolder);
+        QCOMPARE(w.ui.EditResultFolder->Text(), programFolder);
+        QCOMPARE(w.ui.FileListBoxFiles->Names(), (platform::StringList{"b.HTML", "index.htm"}));
         QCOMPARE(QApplication::applicationDisplayName(), QString("Verdalo 1.2"));
         QVERIFY(w.errors.shown.empty());
         QVERIFY(!Exists(file)); // nothing is written before the end
@@ -98,10 +98,10 @@ void SettingsTest::readsTheSettingsFile()
     TempFolder program;
     program.Write("verdalo.ini", content.toStdString());
     TestWindow w(program.Path());
-    QCOMPARE(QString::fromStdString(w->LanguageName), language);
-    QCOMPARE(w->Engine.CharsPerLine.load(), width);
-    QCOMPARE(w->EditCharPerLine->text(), QString::number(width));
-    QCOMPARE(w->MLangRussian->isChecked(), russianMarked);
+    QCOMPARE(QString::fromStdString(w->LanguageName()), language);
+    QCOMPARE(w->Engine().CharsPerLine.load(), width);
+    QCOMPARE(w.ui.EditCharPerLine->text(), QString::number(width));
+    QCOMPARE(w.ui.MLangRussian->isChecked(), russianMarked);
     QVERIFY(w.errors.shown.empty());
 }
 
@@ -121,9 +121,9 @@ void SettingsTest::savedFoldersAreReplacedAtStartUp()
     const std::string source = sourceExists ? other.Path() + "/" : other / "gone/";
     program.Write("verdalo.ini", "[Configuration]\nSource Folder=" + source + "\nResult Folder=" + other / "out/\n");
     TestWindow w(program.Path());
-    QCOMPARE(w->EditSourceFolder->Text(), program.Path() + "/");
-    QCOMPARE(w->EditResultFolder->Text(), program.Path() + "/");
-    QCOMPARE(w->FileListBoxFiles->Names(), platform::StringList{"mine.htm"});
+    QCOMPARE(w.ui.EditSourceFolder->Text(), program.Path() + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), program.Path() + "/");
+    QCOMPARE(w.ui.FileListBoxFiles->Names(), platform::StringList{"mine.htm"});
     QVERIFY(w.errors.shown.empty());
 }
 
@@ -137,7 +137,7 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
         w->ButtonSourceFolderClick();
         w.picker.SetNextAnswer(result.Path());
         w->ButtonResultFolderClick();
-        w->EditCharPerLine->setText("60");
+        w.ui.EditCharPerLine->setText("60");
         w->MLangRussianClick();
     }
     QCOMPARE(Setting(file, "Configuration", "Source Folder"), source.Path() + "/");
@@ -147,10 +147,10 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
 
     // The next start keeps the width and the language but shows its own folder.
     TestWindow next(program.Path());
-    QCOMPARE(next->EditSourceFolder->Text(), program.Path() + "/");
-    QCOMPARE(next->EditResultFolder->Text(), program.Path() + "/");
-    QCOMPARE(next->Engine.CharsPerLine.load(), 60);
-    QCOMPARE(next->LanguageName, std::string("Russian"));
+    QCOMPARE(next.ui.EditSourceFolder->Text(), program.Path() + "/");
+    QCOMPARE(next.ui.EditResultFolder->Text(), program.Path() + "/");
+    QCOMPARE(next->Engine().CharsPerLine.load(), 60);
+    QCOMPARE(next->LanguageName(), std::string("Russian"));
 }
 
 void SettingsTest::exitItemAndCloseBoxEndTheSameWay_data()
@@ -169,7 +169,7 @@ void SettingsTest::exitItemAndCloseBoxEndTheSameWay()
     (*w)->show();
     QVERIFY(QTest::qWaitForWindowExposed(w->form.get()));
     if (exitItem)
-        (*w)->MExit->trigger();
+        w->ui.MExit->trigger();
     else
         (*w)->close();
     QVERIFY(!(*w)->isVisible());
@@ -190,7 +190,7 @@ void SettingsTest::failingWriteAtTheEndIsShown()
         form.SetSettingsPath(file);
         form.SetErrorDisplay(&errors);
         form.FormCreate();
-        QCOMPARE(form.Engine.CharsPerLine.load(), 75); // unreadable: the defaults
+        QCOMPARE(form.Engine().CharsPerLine.load(), 75); // unreadable: the defaults
     } // the window goes all the same
     QCOMPARE(errors.shown.size(), std::size_t(1));
     QVERIFY2(errors.shown[0].find(file) != std::string::npos, errors.shown[0].c_str());

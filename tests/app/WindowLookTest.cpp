@@ -91,30 +91,30 @@ void WindowLookTest::captionsAreCodePage936Bytes()
         std::string want;
     } cases[] = {
         {"window", w->windowTitle(), "Verdalo 1.2"},
-        {"GroupBoxFolders", w->GroupBoxFolders->title(), Bytes("20 CE C4 BC FE BC D0 3A 20")},
-        {"LabelSourceFolder", w->LabelSourceFolder->text(), Bytes("C0 B4 D4 B4 3A")},
-        {"ButtonSourceFolder", w->ButtonSourceFolder->text(), Bytes("B4 F2 BF AA")},
-        {"LabelResultFolder", w->LabelResultFolder->text(), Bytes("C4 BF B1 EA 3A")},
-        {"ButtonResultFolder", w->ButtonResultFolder->text(), Bytes("B4 F2 BF AA")},
-        {"GroupBoxSourceFiles", w->GroupBoxSourceFiles->title(), Bytes("D2 AA D7 AA BB BB B5 C4 CE C4 BC FE 3A 20")},
-        {"FilterComboBox1[0]", w->FilterComboBox1->itemText(0),
+        {"GroupBoxFolders", w.ui.GroupBoxFolders->title(), Bytes("20 CE C4 BC FE BC D0 3A 20")},
+        {"LabelSourceFolder", w.ui.LabelSourceFolder->text(), Bytes("C0 B4 D4 B4 3A")},
+        {"ButtonSourceFolder", w.ui.ButtonSourceFolder->text(), Bytes("B4 F2 BF AA")},
+        {"LabelResultFolder", w.ui.LabelResultFolder->text(), Bytes("C4 BF B1 EA 3A")},
+        {"ButtonResultFolder", w.ui.ButtonResultFolder->text(), Bytes("B4 F2 BF AA")},
+        {"GroupBoxSourceFiles", w.ui.GroupBoxSourceFiles->title(), Bytes("D2 AA D7 AA BB BB B5 C4 CE C4 BC FE 3A 20")},
+        {"FilterComboBox1[0]", w.ui.FilterComboBox1->itemText(0),
          "HTML " + Bytes("CE C4 BC FE") + " (*.htm, *.html, *.shtm, *.shtml)"},
-        {"FilterComboBox1[1]", w->FilterComboBox1->itemText(1), Bytes("CE C4 B1 BE CE C4 BC FE") + " (*.txt)"},
-        {"FilterComboBox1[2]", w->FilterComboBox1->itemText(2), Bytes("CB F9 D3 D0 CE C4 BC FE") + " (*.*)"},
-        {"LabelCharPerLine", w->LabelCharPerLine->text(), Bytes("C3 BF D0 D0 D7 D6 B7 FB 3A")},
-        {"RadioGroupConvertOptions", w->RadioGroupConvertOptions->title(), Bytes("20 D7 AA BB BB C0 E0 D0 CD 20")},
-        {"RadioGroupConvertOptions[0]", w->RadioGroupConvertOptions->Item(0), "HTML -> Text"},
-        {"RadioGroupConvertOptions[1]", w->RadioGroupConvertOptions->Item(1), "Text -> HTML"},
-        {"CheckBoxSubfolders", w->CheckBoxSubfolders->text(), Bytes("C9 A8 C3 E8 D7 D3 CE C4 BC FE BC D0")},
-        {"ButtonConvert", w->ButtonConvert->text(), Bytes("D7 AA BB BB")},
-        {"MFile", w->MFile->title(), Bytes("CE C4 BC FE")},
-        {"MExit", w->MExit->text(), Bytes("CD CB B3 F6")},
-        {"MSettings", w->MSettings->title(), Bytes("C9 E8 D6 C3")},
-        {"MLanguage", w->MLanguage->title(), Bytes("D3 EF D1 D4")},
-        {"MLangEnglish", w->MLangEnglish->text(), Bytes("D3 A2 CE C4")},
-        {"MLangRussian", w->MLangRussian->text(), Bytes("D6 D0 CE C4")},
-        {"MHelp", w->MHelp->title(), Bytes("B0 EF D6 FA")},
-        {"MAbout", w->MAbout->text(), Bytes("B9 D8 D3 DA 2E 2E 2E")},
+        {"FilterComboBox1[1]", w.ui.FilterComboBox1->itemText(1), Bytes("CE C4 B1 BE CE C4 BC FE") + " (*.txt)"},
+        {"FilterComboBox1[2]", w.ui.FilterComboBox1->itemText(2), Bytes("CB F9 D3 D0 CE C4 BC FE") + " (*.*)"},
+        {"LabelCharPerLine", w.ui.LabelCharPerLine->text(), Bytes("C3 BF D0 D0 D7 D6 B7 FB 3A")},
+        {"RadioGroupConvertOptions", w.ui.RadioGroupConvertOptions->title(), Bytes("20 D7 AA BB BB C0 E0 D0 CD 20")},
+        {"RadioGroupConvertOptions[0]", w.ui.RadioGroupConvertOptions->Item(0), "HTML -> Text"},
+        {"RadioGroupConvertOptions[1]", w.ui.RadioGroupConvertOptions->Item(1), "Text -> HTML"},
+        {"CheckBoxSubfolders", w.ui.CheckBoxSubfolders->text(), Bytes("C9 A8 C3 E8 D7 D3 CE C4 BC FE BC D0")},
+        {"ButtonConvert", w.ui.ButtonConvert->text(), Bytes("D7 AA BB BB")},
+        {"MFile", w.ui.MFile->title(), Bytes("CE C4 BC FE")},
+        {"MExit", w.ui.MExit->text(), Bytes("CD CB B3 F6")},
+        {"MSettings", w.ui.MSettings->title(), Bytes("C9 E8 D6 C3")},
+        {"MLanguage", w.ui.MLanguage->title(), Bytes("D3 EF D1 D4")},
+        {"MLangEnglish", w.ui.MLangEnglish->text(), Bytes("D3 A2 CE C4")},
+        {"MLangRussian", w.ui.MLangRussian->text(), Bytes("D6 D0 CE C4")},
+        {"MHelp", w.ui.MHelp->title(), Bytes("B0 EF D6 FA")},
+        {"MAbout", w.ui.MAbout->text(), Bytes("B9 D8 D3 DA 2E 2E 2E")},
     };
     for (const auto& c : cases) {
         const std::string got = texts::FromShown(c.shown);
@@ -159,46 +159,48 @@ void WindowLookTest::controlsStandWhereDefined()
 void WindowLookTest::controlsStartAsDefined()
 {
     TForm1 form; // as constructed, before FormCreate()
-    QCOMPARE(form.ProgressBar1->minimum(), 0);
-    QCOMPARE(form.ProgressBar1->maximum(), 100);
-    QCOMPARE(form.ProgressBar1->value(), 0);
-    QVERIFY(!form.EditSourceFolder->isEnabled());
-    QVERIFY(!form.EditResultFolder->isEnabled());
+    const WindowControls ui(form);
+    QCOMPARE(ui.ProgressBar1->minimum(), 0);
+    QCOMPARE(ui.ProgressBar1->maximum(), 100);
+    QCOMPARE(ui.ProgressBar1->value(), 0);
+    QVERIFY(!ui.EditSourceFolder->isEnabled());
+    QVERIFY(!ui.EditResultFolder->isEnabled());
     // The line-width box takes three typed characters.
-    form.EditCharPerLine->clear();
-    QTest::keyClicks(form.EditCharPerLine, "1234");
-    QCOMPARE(form.EditCharPerLine->text(), QString("123"));
-    QCOMPARE(form.RadioGroupConvertOptions->ItemCount(), 2);
-    QCOMPARE(form.RadioGroupConvertOptions->ItemIndex(), 0);
-    QVERIFY(form.CheckBoxSubfolders->isChecked());
-    QCOMPARE(form.FileListBoxFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(form.FileListBoxFiles->Mask(), std::string("*.htm;*.html;*.shtm;*.shtml"));
-    QCOMPARE(form.FilterComboBox1->count(), 3);
-    QCOMPARE(form.FilterComboBox1->currentIndex(), 0);
+    ui.EditCharPerLine->clear();
+    QTest::keyClicks(ui.EditCharPerLine, "1234");
+    QCOMPARE(ui.EditCharPerLine->text(), QString("123"));
+    QCOMPARE(ui.RadioGroupConvertOptions->ItemCount(), 2);
+    QCOMPARE(ui.RadioGroupConvertOptions->ItemIndex(), 0);
+    QVERIFY(ui.CheckBoxSubfolders->isChecked());
+    QCOMPARE(ui.FileListBoxFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(ui.FileListBoxFiles->Mask(), std::string("*.htm;*.html;*.shtm;*.shtml"));
+    QCOMPARE(ui.FilterComboBox1->count(), 3);
+    QCOMPARE(ui.FilterComboBox1->currentIndex(), 0);
     QVERIFY(form.StatusText().empty());
     // The fields before FormCreate().
-    QVERIFY(!form.Converting);
-    QVERIFY(form.ProgramFolder.empty());
-    QVERIFY(form.LanguageName.empty());
-    QVERIFY(form.Engine.TextLines.empty() && form.Engine.FolderList.empty() && form.Engine.PageLines.empty());
-    QCOMPARE(form.Engine.FolderCount.load(), 0);
-    QCOMPARE(form.Engine.FileCount.load(), 0);
-    QVERIFY(form.Engine.RuleLine.empty());
+    QVERIFY(!form.Converting());
+    QVERIFY(form.ProgramFolder().empty());
+    QVERIFY(form.LanguageName().empty());
+    QVERIFY(form.Engine().TextLines.empty() && form.Engine().FolderList.empty() && form.Engine().PageLines.empty());
+    QCOMPARE(form.Engine().FolderCount.load(), 0);
+    QCOMPARE(form.Engine().FileCount.load(), 0);
+    QVERIFY(form.Engine().RuleLine.empty());
 }
 
 
 void WindowLookTest::menuHasItsItemsAndMarks()
 {
     TForm1 form;
-    const QList<QAction*> bar{form.MFile->menuAction(), form.MSettings->menuAction(), form.MHelp->menuAction()};
-    QCOMPARE(form.MainMenu1->actions(), bar);
-    QCOMPARE(form.MFile->actions(), QList<QAction*>{form.MExit});
-    QCOMPARE(form.MSettings->actions(), QList<QAction*>{form.MLanguage->menuAction()});
-    QCOMPARE(form.MLanguage->actions(), (QList<QAction*>{form.MLangEnglish, form.MLangRussian}));
-    QCOMPARE(form.MHelp->actions(), QList<QAction*>{form.MAbout});
+    const WindowControls ui(form);
+    const QList<QAction*> bar{ui.MFile->menuAction(), ui.MSettings->menuAction(), ui.MHelp->menuAction()};
+    QCOMPARE(ui.MainMenu1->actions(), bar);
+    QCOMPARE(ui.MFile->actions(), QList<QAction*>{ui.MExit});
+    QCOMPARE(ui.MSettings->actions(), QList<QAction*>{ui.MLanguage->menuAction()});
+    QCOMPARE(ui.MLanguage->actions(), (QList<QAction*>{ui.MLangEnglish, ui.MLangRussian}));
+    QCOMPARE(ui.MHelp->actions(), QList<QAction*>{ui.MAbout});
     // English is marked as the window is defined; a load marks the item of
     // its name, compared exactly, and no item for any other name.
-    QVERIFY(form.MLangEnglish->isChecked() && !form.MLangRussian->isChecked());
+    QVERIFY(ui.MLangEnglish->isChecked() && !ui.MLangRussian->isChecked());
     const struct {
         const char* name;
         bool english;
@@ -211,7 +213,7 @@ void WindowLookTest::menuHasItsItemsAndMarks()
     };
     for (const auto& c : cases) {
         form.LoadLanguage(c.name);
-        QVERIFY2(form.MLangEnglish->isChecked() == c.english && form.MLangRussian->isChecked() == c.russian, c.name);
+        QVERIFY2(ui.MLangEnglish->isChecked() == c.english && ui.MLangRussian->isChecked() == c.russian, c.name);
     }
 }
 
@@ -222,7 +224,7 @@ void WindowLookTest::tabOrderFollowsTheDefinition()
                            "FileListBoxFiles", "FilterComboBox1", "RadioHtmlToText", "RadioTextToHtml",
                            "ButtonConvert", "CheckBoxSubfolders", "EditCharPerLine"};
     QStringList got;
-    QWidget* first = form.EditSourceFolder;
+    QWidget* first = WindowControls(form).EditSourceFolder;
     for (QWidget* w = first; w && got.size() < want.size(); w = w->nextInFocusChain()) {
         if (want.contains(w->objectName()) && !got.contains(w->objectName()))
             got << w->objectName();
@@ -239,11 +241,11 @@ void WindowLookTest::frameIsFixedAndCentred()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     // Client area 362 x 281 below the menu bar, the status bar its last 19 rows.
-    QCOMPARE(w->ClientArea->size(), QSize(362, 262));
-    QCOMPARE(w->StatusBar1->height(), 19);
-    QCOMPARE(w->StatusBar1->geometry().top(), w->ClientArea->geometry().bottom() + 1);
+    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 262));
+    QCOMPARE(w.ui.StatusBar1->height(), 19);
+    QCOMPARE(w.ui.StatusBar1->geometry().top(), w.ui.ClientArea->geometry().bottom() + 1);
     QCOMPARE(w->width(), 362);
-    QCOMPARE(w->height(), w->MainMenu1->height() + 281);
+    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 281);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -259,7 +261,7 @@ void WindowLookTest::fontFallsBackToAnInstalledChineseFont()
     TForm1 form;
     QCOMPARE(form.font().families().value(0), QStringLiteral("宋体"));
     QCOMPARE(form.font().pixelSize(), 12);
-    const QFontInfo used(form.ButtonConvert->font());
+    const QFontInfo used(WindowControls(form).ButtonConvert->font());
     QCOMPARE(used.pixelSize(), 12);
     QVERIFY2(QFontDatabase::writingSystems(used.family()).contains(QFontDatabase::SimplifiedChinese),
              qPrintable(used.family()));

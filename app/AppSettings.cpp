@@ -1,0 +1,59 @@
+#include "AppSettings.h"
+
+#include "SettingsLocation.h"
+#include "platform/Paths.h"
+#include "platform/ProfileFile.h"
+#include "platform/WholeNumber.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kOptions = "Options";
+constexpr const char* kConfiguration = "Configuration";
+constexpr const char* kLanguageKey = "Language";
+constexpr const char* kSourceFolderKey = "Source Folder";
+constexpr const char* kResultFolderKey = "Result Folder";
+constexpr const char* kCharsPerLineKey = "Chars Per Line";
+
+std::string EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+} // namespace
+
+AppSettings::AppSettings(const std::string& executablePath, const std::string& path)
+    : path_(!path.empty() ? path
+                          : SettingsPathFor(executablePath, EnvironmentValue("XDG_CONFIG_HOME"),
+                                            EnvironmentValue("HOME")))
+{
+}
+
+SavedSettings AppSettings::Read() const
+{
+    const SavedSettings defaults;
+    SavedSettings s;
+    s.language = platform::ReadProfileString(path_, kOptions, kLanguageKey, defaults.language);
+    s.sourceFolder = platform::ReadProfileString(path_, kConfiguration, kSourceFolderKey, "");
+    s.resultFolder = platform::ReadProfileString(path_, kConfiguration, kResultFolderKey, "");
+    s.charsPerLine = platform::ParseWholeNumber(platform::ReadProfileString(path_, kOptions, kCharsPerLineKey, ""))
+                         .value_or(defaults.charsPerLine);
+    return s;
+}
+
+void AppSettings::Write(const SavedSettings& s) const
+{
+    if (path_.empty())
+        return;
+    // A settings file in the user's configuration folder may need its folder.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+    platform::WriteProfileString(path_, kOptions, kLanguageKey, s.language);
+    platform::WriteProfileString(path_, kConfiguration, kSourceFolderKey, s.sourceFolder);
+    platform::WriteProfileString(path_, kConfiguration, kResultFolderKey, s.resultFolder);
+    platform::WriteProfileString(path_, kOptions, kCharsPerLineKey, std::to_string(s.charsPerLine));
+}

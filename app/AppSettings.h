@@ -1,0 +1,30 @@
+#pragma once
+// The settings file: where it stands, and the four values the window reads
+// from it at start-up and writes to it at the end.
+#include <cstdint>
+#include <string>
+
+struct SavedSettings {
+    std::string language = "English";
+    std::string sourceFolder;
+    std::string resultFolder;
+    std::int32_t charsPerLine = 75;
+};
+
+class AppSettings {
+public:
+    // The settings file of the program at `executablePath`, or `path` when
+    // that is not empty (SettingsPathFor decides otherwise).
+    AppSettings(const std::string& executablePath, const std::string& path);
+
+    const std::string& Path() const { return path_; }
+    // Missing file or keys give the defaults of SavedSettings; a line width
+    // that is not a whole number gives 75.
+    SavedSettings Read() const;
+    // Writes the four keys, making the file's folder when needed. Throws
+    // platform::FileError when the file cannot be written.
+    void Write(const SavedSettings& settings) const;
+
+private:
+    std::string path_;
+};

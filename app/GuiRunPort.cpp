@@ -1,0 +1,361 @@
+#include "GuiRunPort.h"
+
+#include "platform/FileMask.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+
+#include <thread>
+
+namespace {
+
+const FileNames& NoNames()
+{
+    static const FileNames none = std::make_shared<const platform::StringList>();
+    return none;
+}
+
+} // namespace
+
+GuiRunPort::GuiRunPort(RunView& view, QObject* parent) : QObject(parent), view_(view)
+{
+    mirror_.names = NoNames();
+}
+
+// ---------------------------------------------------------------------------
+// GUI thread: the controls changed
+// ---------------------------------------------------------------------------
+
+void GuiRunPort::SetSourceFolderText(const std::string& text) { PointList(text, std::nullopt, false); }
+
+void GuiRunPort::SetResultFolderText(const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.resultText = text;
+}
+
+void GuiRunPort::SetMask(const std::string& mask)
+{
+    {
+        std::lock_guard lock(mutex_);
+        mirror_.mask = mask;
+        ++mirror_.namesVersion; // a listing under the old mask is out of date
+    }
+    Reread();
+}
+
+void GuiRunPort::Reread() { PointList(std::nullopt, std::nullopt, false); }
+
+void GuiRunPort::SetDirection(engine::Direction direction)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.direction = direction;
+}
+
+void GuiRunPort::SetSubfolders(bool checked)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.subfolders = checked;
+}
+
+void GuiRunPort::SetProgressMaximum(std::int32_t maximum)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.progressMaximum = maximum;
+}
+
+void GuiRunPort::SetCaption(const std::string& caption)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.caption = caption;
+}
+
+FolderView GuiRunPort::Folders() const
+{
+    std::lock_guard lock(mutex_);
+    return mirror_;
+}
+
+void GuiRunPort::PointList(const std::optional<std::string>& text, const std::optional<std::string>& result,
+                           bool onWorker)
+{
+    for (;;) {
+        std::string listFolder;
+        std::string mask;
+        std::uint64_t version = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (onWorker && IsCutOff())
+                return;
+            listFolder = mirror_.listFolder;
+            mask = mirror_.mask;
+            version = mirror_.namesVersion;
+        }
+        // A source text that names no folder empties the list, which keeps
+        // its folder; otherwise the list reads its folder under its mask.
+        FileNames names = NoNames();
+        if (!text || platform::FolderExists(*text)) {
+            if (text)
+                listFolder = *text;
+            if (!listFolder.empty())
+                names = onWorker ? std::make_shared<const platform::StringList>(
+                                       platform::ListMatchingFiles(listFolder, mask))
+                                 : ListWhileRepainting(listFolder, mask);
+        }
+
+        std::lock_guard lock(mutex_);
+        if (onWorker && IsCutOff())
+            return;
+        if (mirror_.namesVersion != version)
+            continue; // the list changed while this one was read: read again
+        if (text)
+            mirror_.sourceText = *text;
+        if (result)
+            mirror_.resultText = *result;
+        mirror_.listFolder = listFolder;
+        mirror_.names = names;
+        ++mirror_.namesVersion;
+        if (onWorker)
+            Post(Posted(Posted::Kind::Folders));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// GUI thread: the run
+// ---------------------------------------------------------------------------
+
+void GuiRunPort::BeginRun()
+{
+    std::lock_guard lock(mutex_);
+    ++run_;
+    cutOff_.store(false, std::memory_order_release);
+}
+
+void GuiRunPort::CutOff()
+{
+    std::lock_guard lock(mutex_);
+    if (IsCutOff())
+        return;
+    frozen_ = mirror_;
+    cutOff_.store(true, std::memory_order_release);
+}
+
+FileNames GuiRunPort::ListWhileRepainting(const std::string& folder, const std::string& mask)
+{
+    // A folder of 100,000 files takes a while to read: the GUI thread goes
+    // on repainting meanwhile, but handles no input and applies no posted
+    // write until the list is there, so no handler runs inside this one.
+    FileNames names;
+    QEventLoop wait;
+    std::thread reader([&] {
+        names = std::make_shared<const platform::StringList>(platform::ListMatchingFiles(folder, mask));
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    ++listing_;
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    --listing_;
+    reader.join();
+    if (listing_ == 0 && applyDeferred_) {
+        applyDeferred_ = false;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    return names;
+}
+
+void GuiRunPort::customEvent(QEvent*)
+{
+    if (listing_ > 0) {
+        applyDeferred_ = true;
+        return;
+    }
+    ApplyPosted();
+}
+
+void GuiRunPort::ApplyPosted()
+{
+    std::vector<Posted> batch;
+    std::uint64_t run = 0;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(posted_);
+        run = run_;
+    }
+    // Status texts that follow each other are shown as the last of them.
+    std::string status;
+    bool haveStatus = false;
+    auto live = [&](const Posted& p) { return p.run == run && !IsCutOff(); };
+    auto showStatus = [&] {
+        if (haveStatus && !IsCutOff())
+            view_.ShowStatus(status);
+        haveStatus = false;
+    };
+    for (Posted& p : batch) {
+        if (p.kind == Posted::Kind::Ended) {
+            showStatus();
+            view_.WorkerEnded();
+            continue;
+        }
+        if (!live(p))
+            continue;
+        switch (p.kind) {
+        case Posted::Kind::Status:
+            status = std::move(p.text);
+            haveStatus = true;
+            break;
+        case Posted::Kind::Progress:
+            view_.ShowProgress(p.position);
+            break;
+        case Posted::Kind::Folders:
+            showStatus();
+            view_.ShowFolders();
+            break;
+        case Posted::Kind::Completed:
+            showStatus();
+            view_.RunCompleted();
+            break;
+        case Posted::Kind::Failed:
+            showStatus();
+            view_.RunFailed(p.text);
+            break;
+        case Posted::Kind::Ended:
+            break;
+        }
+    }
+    showStatus();
+}
+
+// Caller holds mutex_.
+void GuiRunPort::Post(Posted posted)
+{
+    if (posted.kind != Posted::Kind::Ended && IsCutOff())
+        return; // a stopped run shows nothing more
+    posted.run = run_;
+    const bool wake = posted_.empty();
+    posted_.push_back(std::move(posted));
+    if (wake) // thread-safe; the event carries nothing
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+void GuiRunPort::PostCompleted()
+{
+    std::lock_guard lock(mutex_);
+    Post(Posted(Posted::Kind::Completed));
+}
+
+void GuiRunPort::PostFailed(const std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    Post(Posted(Posted::Kind::Failed, error));
+}
+
+void GuiRunPort::PostEnded()
+{
+    std::lock_guard lock(mutex_);
+    Post(Posted(Posted::Kind::Ended));
+}
+
+// ---------------------------------------------------------------------------
+// engine::WindowPort, on the worker thread
+// ---------------------------------------------------------------------------
+
+std::int32_t GuiRunPort::FileListCount()
+{
+    // A folder's pass begins here: the names it converts are the list's
+    // names now, whatever the list shows later in the pass.
+    {
+        std::lock_guard lock(mutex_);
+        passNames_ = Current().names;
+    }
+    passSet_.clear();
+    passSetBuilt_ = false;
+    return static_cast<std::int32_t>(passNames_->size());
+}
+
+std::optional<std::string> GuiRunPort::FileListName(std::int32_t index)
+{
+    if (!passNames_ || index < 0 || static_cast<std::size_t>(index) >= passNames_->size())
+        return std::nullopt;
+    return (*passNames_)[static_cast<std::size_t>(index)];
+}
+
+bool GuiRunPort::FileListHolds(const std::string& name)
+{
+    if (!passNames_)
+        return false;
+    if (!passSetBuilt_) {
+        passSet_ = std::unordered_set<std::string>(passNames_->begin(), passNames_->end());
+        passSetBuilt_ = true;
+    }
+    return passSet_.count(name) != 0;
+}
+
+std::string GuiRunPort::SourceFolderText()
+{
+    std::lock_guard lock(mutex_);
+    return Current().sourceText;
+}
+
+std::string GuiRunPort::ResultFolderText()
+{
+    std::lock_guard lock(mutex_);
+    return Current().resultText;
+}
+
+void GuiRunPort::EnterFolder(const std::string& folder)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (IsCutOff())
+            return;
+        if (mirror_.sourceText == folder) { // the list stays as it is shown
+            mirror_.resultText = folder;
+            Post(Posted(Posted::Kind::Folders));
+            return;
+        }
+    }
+    PointList(folder, folder, true);
+}
+
+engine::Direction GuiRunPort::Direction()
+{
+    std::lock_guard lock(mutex_);
+    return Current().direction;
+}
+
+bool GuiRunPort::SubfoldersChecked()
+{
+    std::lock_guard lock(mutex_);
+    return Current().subfolders;
+}
+
+std::int32_t GuiRunPort::ProgressMaximum()
+{
+    std::lock_guard lock(mutex_);
+    return Current().progressMaximum;
+}
+
+std::string GuiRunPort::WindowCaption()
+{
+    std::lock_guard lock(mutex_);
+    return Current().caption;
+}
+
+void GuiRunPort::SetStatusText(const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    Post(Posted(Posted::Kind::Status, text));
+}
+
+void GuiRunPort::SetProgressPosition(std::int32_t position)
+{
+    std::lock_guard lock(mutex_);
+    Post(Posted(Posted::Kind::Progress, {}, position));
+}
+
+void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
+{
+    SetStatusText(engine::DescribeSkip(skipped));
+}

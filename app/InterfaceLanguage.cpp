@@ -1,0 +1,128 @@
+#include "InterfaceLanguage.h"
+
+#include "About.h"
+#include "Controls.h"
+#include "Texts.h"
+#include "platform/Paths.h"
+#include "platform/ProfileFile.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+#include <algorithm>
+#include <iterator>
+
+const LanguageKey kLanguageKeys[25] = {
+    // Menus
+    {"MFile->Caption", "MFile"},
+    {"MExit->Caption", "MExit"},
+    {"MSettings->Caption", "MSettings"},
+    {"MLanguage->Caption", "MLanguage"},
+    {"MLangEnglish->Caption", "MLangEnglish"},
+    {"MLangRussian->Caption", "MLangRussian"},
+    {"MHelp->Caption", "MHelp"},
+    {"MAbout->Caption", "MAbout"},
+    // Folders
+    {"GroupBoxFolders->Caption", "GroupBoxFolders"},
+    {"LabelSourceFolder->Caption", "LabelSourceFolder"},
+    {"LabelResultFolder->Caption", "LabelResultFolder"},
+    {"ButtonSourceFolder->Caption", "ButtonSourceFolder"},
+    {"ButtonResultFolder->Caption", "ButtonResultFolder"},
+    // Files, line width, direction, subfolders, Convert. A filter list that
+    // differs from the current one (ASCII case ignored) rebuilds the
+    // file-type box and chooses its first entry; the same list changes nothing.
+    {"GroupBoxSourceFiles->Caption", "GroupBoxSourceFiles"},
+    {"LabelCharPerLine->Caption", "LabelCharPerLine"},
+    {"FilterComboBox1->Filter", "FilterComboBox1"},
+    {"RadioGroupConvertOptions->Caption", "RadioGroupConvertOptions"},
+    {"RadioGroupConvertOptions->Items->Strings[0]", "RadioHtmlToText"},
+    {"RadioGroupConvertOptions->Items->Strings[1]", "RadioTextToHtml"},
+    {"CheckBoxSubfolders->Caption", "CheckBoxSubfolders"},
+    {"ButtonConvert->Caption", "ButtonConvert"},
+    // The About box
+    {"AboutBox->Caption", "", true},
+    {"AboutBox->LabelAbout->Caption", "LabelAbout", true},
+    {"AboutBox->LabelAuthor->Caption", "LabelAuthor", true},
+    {"AboutBox->LabelSite->Caption", "LabelSite", true},
+};
+
+namespace {
+
+constexpr const char* kLanguageFolder = "language";
+constexpr const char* kLanguageExtension = ".ini";
+constexpr const char* kInterface = "Interface";
+
+// A label of the main window is as wide as its text, and at least as wide
+// as defined (its least width).
+void SetLabelText(QLabel* label, const std::string& text)
+{
+    label->setText(texts::Shown(text));
+    label->resize(std::max(label->minimumWidth(), label->sizeHint().width()), label->height());
+}
+
+} // namespace
+
+std::string LanguageFilePath(const std::string& programFolder, const std::string& name)
+{
+    return programFolder + kLanguageFolder + platform::kPathSeparator + name + kLanguageExtension;
+}
+
+InterfaceLanguage::InterfaceLanguage(QWidget& window, QWidget* aboutBox) : window_(window), aboutBox_(aboutBox) {}
+
+QObject* InterfaceLanguage::Target(const LanguageKey& key) const
+{
+    QWidget* owner = key.ofAboutBox ? aboutBox_ : &window_;
+    if (!owner || *key.control == '\0')
+        return owner;
+    return owner->findChild<QObject*>(QString::fromLatin1(key.control));
+}
+
+std::string InterfaceLanguage::Text(const LanguageKey& key) const
+{
+    const QObject* target = Target(key);
+    if (const auto* filter = qobject_cast<const FilterComboBox*>(target))
+        return filter->Filter();
+    if (const auto* about = qobject_cast<const TAboutBox*>(target))
+        return about->Caption();
+    if (const auto* menu = qobject_cast<const QMenu*>(target))
+        return texts::FromShown(menu->title());
+    if (const auto* action = qobject_cast<const QAction*>(target))
+        return texts::FromShown(action->text());
+    if (const auto* box = qobject_cast<const QGroupBox*>(target))
+        return texts::FromShown(box->title());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(target))
+        return texts::FromShown(button->text());
+    if (const auto* label = qobject_cast<const QLabel*>(target))
+        return texts::FromShown(label->text());
+    return {};
+}
+
+void InterfaceLanguage::Load(const std::string& path)
+{
+    for (const LanguageKey& key : kLanguageKeys) {
+        QObject* target = Target(key);
+        if (!target)
+            continue;
+        const std::string text = platform::ReadProfileString(path, kInterface, key.key, Text(key));
+        const QString shown = texts::Shown(text);
+        if (auto* filter = qobject_cast<FilterComboBox*>(target))
+            filter->SetFilter(text);
+        else if (auto* about = qobject_cast<TAboutBox*>(target))
+            about->SetCaption(text);
+        else if (auto* menu = qobject_cast<QMenu*>(target))
+            menu->setTitle(shown);
+        else if (auto* action = qobject_cast<QAction*>(target))
+            action->setText(shown);
+        else if (auto* box = qobject_cast<QGroupBox*>(target))
+            box->setTitle(shown);
+        else if (auto* button = qobject_cast<QAbstractButton*>(target))
+            button->setText(shown);
+        else if (auto* label = qobject_cast<QLabel*>(target); label && key.ofAboutBox)
+            static_cast<TAboutBox*>(aboutBox_)->SetText(label, text);
+        else if (label)
+            SetLabelText(label, text);
+    }
+}
