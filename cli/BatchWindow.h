@@ -85,6 +85,7 @@ public:
     std::string LoadBytes(const std::string& path) override;
     platform::StringList Load(const std::string& path) override;
     void Save(const platform::StringList& lines, const std::string& path) override;
+    void PrepareFolder(const std::string& folder) override { engine::DiskFiles().PrepareFolder(folder); }
     // Distinct files written (two inputs may share one output).
     int Written() const { return static_cast<int>(written_.size()); }
 

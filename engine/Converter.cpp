@@ -4,6 +4,7 @@
 #include "engine/Transforms.h"
 #include "platform/CodePage.h"
 #include "platform/Encoding.h"
+#include "platform/FileError.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -63,8 +64,20 @@ bool Converter::SaveUnlessListedInput(const platform::StringList& lines, const s
             return false;
         }
     }
-    files_.Save(lines, OutputPath);
-    return true;
+    // An output name taken by a link, a folder, a pipe or a device is left
+    // as it is; so is one that became so since this look (the save refuses
+    // anything but a regular file).
+    std::string reason = platform::NotRegularFileReason(OutputPath);
+    if (reason.empty()) {
+        try {
+            files_.Save(lines, OutputPath);
+            return true;
+        } catch (const platform::RefusedFile& e) {
+            reason = e.reason();
+        }
+    }
+    window_.ReportSkipped({name, OutputPath, {}, SkipCause::OutputNotRegular, reason});
+    return false;
 }
 
 void Converter::ConvertFiles()
@@ -136,15 +149,15 @@ void Converter::ConvertFiles()
 
 void Converter::ScanFolder(const std::string& folder)
 {
-    // The identities of the folders from `folder` down to the one being
-    // searched: a link to any of them would lead the scan round in a circle.
-    std::vector<platform::FolderId> path;
+    // The identities of the folders entered so far: a folder reached a
+    // second way (a bind mount, say) is not collected or searched again.
+    std::unordered_set<platform::FolderId, FolderIdHash> seen;
     if (const auto id = platform::IdentifyFolder(folder))
-        path.push_back(*id);
-    ScanBelow(folder, path);
+        seen.insert(*id);
+    ScanBelow(folder, seen);
 }
 
-void Converter::ScanBelow(const std::string& folder, std::vector<platform::FolderId>& path)
+void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen)
 {
     std::string base = folder;
     if (base.empty() || base.back() != platform::kPathSeparator)
@@ -157,23 +170,27 @@ void Converter::ScanBelow(const std::string& folder, std::vector<platform::Folde
             return;
         if (entry.name == "." || entry.name == ".." || entry.attributes == 0)
             continue;
+        // Only real folders have entries to search: a link to a folder is
+        // counted (as an entry that is not a plain folder) and not entered,
+        // so the walk stays inside the tree and meets every folder once.
+        const bool realFolder = (entry.attributes & platform::kAttrFolder) != 0 &&
+                                (entry.attributes & platform::kAttrReparsePoint) == 0;
         std::string child = base + entry.name;
+        std::optional<platform::FolderId> id;
+        if (realFolder) {
+            id = platform::IdentifyFolder(child);
+            if (id && !seen.insert(*id).second)
+                id.reset(); // met before: neither collected nor searched again
+        }
         if (entry.attributes == platform::kAttrFolder) {
             ++FolderCount;
-            FolderList.push_back(child);
+            if (id)
+                FolderList.push_back(child);
         } else {
             ++FileCount;
         }
-        // Only folders have entries to search (for a file the search would
-        // find nothing), and a folder already on the path is not entered again.
-        if ((entry.attributes & platform::kAttrFolder) == 0)
-            continue;
-        const auto id = platform::IdentifyFolder(child);
-        if (!id || std::find(path.begin(), path.end(), *id) != path.end())
-            continue;
-        path.push_back(*id);
-        ScanBelow(child, path);
-        path.pop_back();
+        if (id)
+            ScanBelow(child, seen);
     }
 }
 
@@ -187,6 +204,7 @@ void Converter::ConvertFolders()
         const std::string folder = FolderList[i];
         window_.EnterFolder(folder);
         platform::SetCurrentFolder(folder); // whether it succeeds does not matter
+        files_.PrepareFolder(folder);
         ListedFileCount = static_cast<float>(window_.FileListCount());
         ConvertFiles();
     }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -67,7 +68,8 @@ public:
 
     // Appends the plain folders below `folder` to FolderList, depth first,
     // counting them in FolderCount and every other entry in FileCount. A
-    // link back to a folder on the current path is counted, not entered.
+    // link to a folder is counted, never entered; a folder met a second way
+    // is counted and neither appended nor entered again.
     void ScanFolder(const std::string& folder);
 
     // The body of a run: scans (subfolder box checked) and then converts the
@@ -75,7 +77,14 @@ public:
     void ConvertFolders();
 
 private:
-    void ScanBelow(const std::string& folder, std::vector<platform::FolderId>& path);
+    struct FolderIdHash {
+        std::size_t operator()(const platform::FolderId& id) const noexcept
+        {
+            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.ino) * 31u +
+                                              static_cast<std::uint64_t>(id.dev));
+        }
+    };
+    void ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen);
     bool SaveUnlessListedInput(const platform::StringList& lines, const std::string& name,
                                const std::string& sourceFolder, std::string_view extension);
 

@@ -84,6 +84,7 @@ public:
         }
         platform::WriteFileAtomically(path, bytes);
     }
+    void PrepareFolder(const std::string& folder) override { platform::RemoveStaleTemporaries(folder); }
 };
 
 } // namespace
@@ -97,6 +98,8 @@ std::string FileStore::LoadBytes(const std::string& path)
     }
     return bytes;
 }
+
+void FileStore::PrepareFolder(const std::string&) {}
 
 FileStore& DiskFiles()
 {

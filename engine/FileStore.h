@@ -14,7 +14,9 @@ public:
     // Throws platform::FileError when it cannot be read.
     virtual platform::StringList Load(const std::string& path) = 0;
     // Writes `lines`, each followed by CR LF, replacing the file at `path`.
-    // Throws platform::FileError when it cannot be written.
+    // Throws platform::FileError when it cannot be written, and
+    // platform::RefusedFile when `path` is something other than a regular
+    // file (nothing is written then).
     virtual void Save(const platform::StringList& lines, const std::string& path) = 0;
 
     // The file's bytes, from which the pass takes the lines (SplitLines) or,
@@ -24,6 +26,11 @@ public:
     // bytes as they are and saves splitting a file into lines only to join
     // them again.
     virtual std::string LoadBytes(const std::string& path);
+
+    // Called by the walk before it converts the files of `folder`. The disk
+    // store removes the temporary files that saves of an interrupted run
+    // left there (platform::RemoveStaleTemporaries); by default nothing.
+    virtual void PrepareFolder(const std::string& folder);
 };
 
 // The store over the real file system (platform::LoadFromFile, SaveToFile).

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -21,8 +22,6 @@ namespace engine {
 // quotes; a tool without a window uses it too, so its pages are the same.
 inline constexpr std::string_view kWindowCaption = "Verdalo " VERDALO_VERSION;
 
-// A conversion the pass left out because its output would have replaced a
-// file that the file list shows as an input of the same folder.
 // The direction of a conversion, as the window's radio group shows it.
 enum class Direction {
     None,       // no item selected: nothing is converted
@@ -30,10 +29,25 @@ enum class Direction {
     TextToHtml, // "Text -> HTML"
 };
 
+// Why the pass left a conversion out.
+enum class SkipCause {
+    ListedInput,      // the output would replace a listed input of the folder
+    OutputNotRegular, // the output's name is taken by a link, folder, pipe or device
+};
+
+// A conversion the pass left out, to keep a file that is there.
 struct SkippedConversion {
+    SkippedConversion(std::string name_, std::string outputPath_, std::string listedName_,
+                      SkipCause cause_ = SkipCause::ListedInput, std::string reason_ = {})
+        : name(std::move(name_)), outputPath(std::move(outputPath_)), listedName(std::move(listedName_)),
+          cause(cause_), reason(std::move(reason_))
+    {
+    }
     std::string name;       // the listed input that was not converted
     std::string outputPath; // the output it would have written
-    std::string listedName; // the listed input that output would replace (may be `name`)
+    std::string listedName; // ListedInput: the listed input that output would replace (may be `name`)
+    SkipCause cause = SkipCause::ListedInput;
+    std::string reason;     // OutputNotRegular: what is there, e.g. "Is a symbolic link"
 };
 
 class WindowPort {
@@ -89,8 +103,9 @@ public:
 platform::StringList ListedFiles(const std::string& folder, const std::string& mask);
 
 // One line for the user about a skipped conversion, e.g.
-// "Skipped page.htm: page.html is a listed input" (plain ASCII around the
-// names, which are passed on as they are).
+// "Skipped page.htm: its output /w/page.txt would replace it" or
+// "Skipped a.htm: its output /w/a.txt is a symbolic link, not a regular
+// file" (plain ASCII around the names, which are passed on as they are).
 std::string DescribeSkip(const SkippedConversion& skipped);
 
 } // namespace engine

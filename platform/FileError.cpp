@@ -1,6 +1,7 @@
 #include "FileError.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -15,6 +16,23 @@ FileError FileError::FromErrno(const std::string& action, const std::string& pat
     // The GNU strerror_r returns the text, which may or may not be `buffer`.
     const char* reason = strerror_r(errorNumber, buffer, sizeof buffer);
     return FileError(action, path, reason);
+}
+
+std::string NotRegularReason(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISLNK(mode))
+        return "Is a symbolic link";
+    if (S_ISDIR(mode))
+        return "Is a directory";
+    if (S_ISFIFO(mode))
+        return "Is a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "Is a device";
+    if (S_ISSOCK(mode))
+        return "Is a socket";
+    return "Is not a regular file";
 }
 
 } // namespace platform

@@ -28,4 +28,19 @@ private:
 inline constexpr const char* kCannotOpen = "Cannot open file";
 inline constexpr const char* kCannotCreate = "Cannot create file";
 
+// A file left alone on purpose rather than one the system failed on: an
+// output whose name is taken by something other than a regular file (a
+// link, a folder, a pipe, a device), or an input over the size limit. A
+// batch run skips such a file and goes on.
+class RefusedFile : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// The reason a save gives for an existing file of mode `mode` (st_mode)
+// that is not a regular file:
+// "Is a symbolic link", "Is a directory", "Is a named pipe", "Is a device",
+// "Is a socket"; empty for a regular file.
+std::string NotRegularReason(unsigned mode);
+
 } // namespace platform

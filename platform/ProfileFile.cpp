@@ -5,6 +5,8 @@
 #include "StringListFile.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <optional>
 #include <vector>
 
@@ -187,7 +189,17 @@ void WriteProfileString(const std::string& path, std::string_view section, std::
         out.append("[").append(section).append("]").append(lineBreak);
         out.append(keyLine).append(lineBreak);
     }
-    WriteFileAtomically(path, out);
+    // A settings file kept elsewhere behind a link stays there: the file
+    // the link points to is the one replaced.
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    WriteFileAtomically(target, out);
 }
 
 } // namespace platform

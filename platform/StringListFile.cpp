@@ -6,10 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,40 +51,69 @@ private:
     throw FileError::FromErrno(kCannotCreate, path, errorNumber);
 }
 
-// The process id, asked once: it is part of every temporary name. A child
-// made by fork() keeps its parent's value, which costs at most a retry on a
-// name that is taken (temporaries are created with O_EXCL).
-const std::string& ProcessTag()
+// Temporary files are named ".verdalo-PPPPPPPP-NNNNNNNN.tmp": the process id
+// and a counter of the process, in hexadecimal. The name has the same short
+// length whatever the target's name, so a target whose name is as long as
+// the system allows can still be replaced, and a run can tell the leftovers
+// of an interrupted one (see RemoveStaleTemporaries).
+constexpr std::string_view kTemporaryPrefix = ".verdalo-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryNameLength = kTemporaryPrefix.size() + 8 + 1 + 8 + kTemporarySuffix.size();
+
+void AppendHex8(std::string& out, std::uint32_t value)
 {
-    static const std::string tag = std::to_string(::getpid());
-    return tag;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out.push_back(kDigits[(value >> shift) & 0xF]);
 }
 
-// The name of a fresh temporary file beside `target`.
+// The folder part of `path` with its final '/', or empty.
+std::string_view FolderWithSlash(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+// The name of a fresh temporary file beside `target`. A name that is taken
+// (a leftover of a process with our id) costs a retry: temporaries are
+// created with O_EXCL.
 std::string TemporaryName(const std::string& target)
 {
-    static std::atomic<unsigned> counter{0};
-    auto slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    auto ticks = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    return folder + "." + base + ".tmp" + ProcessTag() + "-" +
-           std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + "-" +
-           std::to_string(ticks % 1000000);
+    static std::atomic<std::uint32_t> counter{0};
+    std::string name(FolderWithSlash(target));
+    name.append(kTemporaryPrefix);
+    AppendHex8(name, static_cast<std::uint32_t>(::getpid()));
+    name.push_back('-');
+    AppendHex8(name, counter.fetch_add(1, std::memory_order_relaxed));
+    name.append(kTemporarySuffix);
+    return name;
 }
 
-// Writes all of `bytes`; 0 or the error number.
-int WriteAll(int fd, std::string_view bytes)
+// With VERDALO_TEST_PAUSE_BEFORE_RENAME set in the environment, the process
+// stops itself (SIGSTOP) when a complete temporary file has its name and is
+// about to be renamed over its target: tests kill it there.
+void PauseBeforeRenameForTests()
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
+    static const bool pause = std::getenv("VERDALO_TEST_PAUSE_BEFORE_RENAME") != nullptr;
+    if (pause)
+        ::raise(SIGSTOP);
+}
+
+// Writes every piece of `source` from its start; 0 or the error number.
+int WriteAll(int fd, ByteSource& source)
+{
+    source.Rewind();
+    std::string_view piece;
+    while (source.Next(piece)) {
+        while (!piece.empty()) {
+            const ssize_t n = ::write(fd, piece.data(), piece.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            piece.remove_prefix(static_cast<std::size_t>(n));
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
 }
@@ -101,73 +131,76 @@ int TakeOverMode(int fd, const struct stat& existing)
     return 0;
 }
 
+// What stands at `path` now, looked at without following a link and
+// without opening it for reading or writing (so a pipe never blocks and a
+// device is never touched). Sets `exists` and, for a regular file, `st`;
+// returns 0 or the error number (ENOENT is no error: nothing is there).
+// Anything but a regular file throws RefusedFile; a regular file whose
+// owner write bit is clear counts as read-only, whoever runs us, the way a
+// read-only file is protected on Windows (EACCES).
+int ExamineTarget(const std::string& path, struct stat& st, bool& exists)
+{
+    exists = false;
+    FdGuard fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno == ENOENT ? 0 : errno;
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    exists = true;
+    if (!S_ISREG(st.st_mode))
+        throw RefusedFile(kCannotCreate, path, NotRegularReason(st.st_mode));
+    if ((st.st_mode & S_IWUSR) == 0)
+        ThrowCreate(path, EACCES);
+    return 0;
+}
+
 // Fills the open temporary file `fd` (taking it over) and renames it to
 // `target`; 0 or the error number of the step that failed.
 int FillAndCommit(int fd, const std::string& temporary, const std::string& target,
-                  const struct stat* existing, std::string_view bytes)
+                  const struct stat* existing, ByteSource& source)
 {
     FdGuard guard(fd);
     if (existing) {
         if (int error = TakeOverMode(fd, *existing))
             return error;
     }
-    if (int error = WriteAll(fd, bytes))
+    if (int error = WriteAll(fd, source))
         return error;
     // close() reports what a delayed write could not store.
     if (::close(guard.release()) != 0)
         return errno;
+    PauseBeforeRenameForTests();
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return errno;
     return 0;
 }
 
-// The save through a named temporary file: works everywhere, and decides
-// every case (links, folders, devices, read-only files) before it writes.
-void SaveThroughNamedTemporary(const std::string& path, std::string_view bytes)
+// The save through a named temporary file: works everywhere.
+void SaveThroughNamedTemporary(const std::string& path, ByteSource& source)
 {
-    // One look at the path itself; only a link needs a second one, at the
-    // file it points to, which is the one replaced.
-    std::string target = path;
     struct stat st {};
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-        exists = ::stat(target.c_str(), &st) == 0;
-    }
-
-    if (exists && S_ISDIR(st.st_mode))
-        ThrowCreate(path, EISDIR);
-    // A device or pipe is written in place: renaming over it would replace
-    // the node itself.
-    if (exists && !S_ISREG(st.st_mode)) {
-        FdGuard fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (fd.get() < 0)
-            ThrowCreate(path, errno);
-        if (int error = WriteAll(fd.get(), bytes))
-            ThrowCreate(path, error);
-        if (::close(fd.release()) != 0)
-            ThrowCreate(path, errno);
-        return;
-    }
-    // A read-only file is not replaced, also not by root (who may write
-    // anything), the way a read-only file is protected on Windows.
-    if (exists && (st.st_mode & S_IWUSR) == 0)
-        ThrowCreate(path, EACCES);
+    bool exists = false;
+    if (int error = ExamineTarget(path, st, exists))
+        ThrowCreate(path, error);
 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = TemporaryName(target);
+        temporary = TemporaryName(path);
         // 0666 lets the umask decide the bits of a new file.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 100))
             ThrowCreate(path, errno);
     }
 
-    if (int error = FillAndCommit(fd, temporary, target, exists ? &st : nullptr, bytes)) {
+    int error = 0;
+    try {
+        error = FillAndCommit(fd, temporary, path, exists ? &st : nullptr, source);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (error) {
         ::unlink(temporary.c_str());
         ThrowCreate(path, error);
     }
@@ -193,43 +226,43 @@ std::string FolderPart(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file `fd`, written in full, takes the place of the regular file at
-// `path`, which the link found there: the mode is carried over, the file
-// gets a temporary name beside it and is renamed over it. False when `path`
-// is something else (a link, a folder, a device) or has gone again: the
-// named route then decides.
-bool ReplaceWithUnnamed(int fd, const std::string& path)
+// The file `fd`, written in full, takes the place of what the link found at
+// `path`, if that is a regular file that may be replaced: the mode is
+// carried over, the file gets a temporary name beside it and is renamed
+// over it.
+void ReplaceWithUnnamed(int fd, const std::string& path)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if ((st.st_mode & S_IWUSR) == 0)
-        ThrowCreate(path, EACCES);
-    if (int error = TakeOverMode(fd, st))
+    bool exists = false;
+    if (int error = ExamineTarget(path, st, exists))
         ThrowCreate(path, error);
+    if (exists) {
+        if (int error = TakeOverMode(fd, st))
+            ThrowCreate(path, error);
+    }
     std::string temporary;
     for (int attempt = 0;; ++attempt) {
         temporary = TemporaryName(path);
         if (::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0)
             break;
         if (errno != EEXIST || attempt == 100)
-            return false;
+            ThrowCreate(path, errno);
     }
+    PauseBeforeRenameForTests();
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
         ThrowCreate(path, error);
     }
-    return true;
 }
 
-// The usual case, a file that is not there yet, at the least cost: the
-// bytes go to an unnamed file in the target's folder, which gets its name
-// only when it is complete. No look at the target beforehand, and nothing
-// to clean up after a failure: an unnamed file goes with its descriptor.
-// False when this route cannot finish the save; the caller then takes the
-// named route, which reports what is wrong (or finds that nothing is).
-bool SaveThroughUnnamedFile(const std::string& path, std::string_view bytes)
+// The usual case at the least cost: the bytes go to an unnamed file in the
+// target's folder, which gets its name only when it is complete. A file
+// that is not there yet takes the name at once, with no look at the target
+// beforehand; nothing to clean up after a failure, as an unnamed file goes
+// with its descriptor. False when the system does not offer this route;
+// the caller then takes the named route.
+bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source)
 {
     if (!unnamedFilesWork.load(std::memory_order_relaxed))
         return false;
@@ -240,15 +273,17 @@ bool SaveThroughUnnamedFile(const std::string& path, std::string_view bytes)
             unnamedFilesWork.store(false, std::memory_order_relaxed);
         return false;
     }
-    if (WriteAll(fd.get(), bytes) != 0)
-        return false;
+    if (int error = WriteAll(fd.get(), source))
+        ThrowCreate(path, error);
     // Once linked, the file is complete; what close() could still report
     // concerns file systems that store on close, which have no unnamed files.
     if (::linkat(fd.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
         return true;
     const int error = errno;
-    if (error == EEXIST)
-        return ReplaceWithUnnamed(fd.get(), path);
+    if (error == EEXIST) {
+        ReplaceWithUnnamed(fd.get(), path);
+        return true;
+    }
     if (error == ENOENT) {
         // Either this process lacks the privilege to link by descriptor, or
         // the folder is not there. A link through /proc tells which (and
@@ -266,6 +301,25 @@ bool SaveThroughUnnamedFile(const std::string& path, std::string_view bytes)
     return false;
 }
 #endif
+
+// The pieces of one byte string: the whole string at once.
+class WholeBytes final : public ByteSource {
+public:
+    explicit WholeBytes(std::string_view bytes) : bytes_(bytes) {}
+    void Rewind() override { given_ = false; }
+    bool Next(std::string_view& piece) override
+    {
+        if (given_)
+            return false;
+        given_ = true;
+        piece = bytes_;
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+    bool given_ = false;
+};
 
 } // namespace
 
@@ -361,13 +415,63 @@ void SaveToFile(const StringList& list, const std::string& path)
     WriteFileAtomically(path, bytes);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes)
+void WriteFileAtomically(const std::string& path, ByteSource& source)
 {
 #ifdef O_TMPFILE
-    if (SaveThroughUnnamedFile(path, bytes))
+    if (SaveThroughUnnamedFile(path, source))
         return;
 #endif
-    SaveThroughNamedTemporary(path, bytes);
+    SaveThroughNamedTemporary(path, source);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+    WholeBytes source(bytes);
+    WriteFileAtomically(path, source);
+}
+
+bool IsTemporaryName(std::string_view name)
+{
+    if (name.size() != kTemporaryNameLength || name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix ||
+        name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix)
+        return false;
+    const std::string_view middle = name.substr(kTemporaryPrefix.size(), 17);
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        const char c = middle[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (i == 8 ? c != '-' : !hex)
+            return false;
+    }
+    return true;
+}
+
+int RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    const auto self = static_cast<std::uint32_t>(::getpid());
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!IsTemporaryName(name))
+            continue;
+        const auto pid = static_cast<std::uint32_t>(
+            std::strtoul(std::string(name.substr(kTemporaryPrefix.size(), 8)).c_str(), nullptr, 16));
+        // The temporary of a process that still runs (ours included: a save
+        // on another thread) may be about to be renamed.
+        if (pid == self || pid > static_cast<std::uint32_t>(INT_MAX) ||
+            ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 } // namespace platform

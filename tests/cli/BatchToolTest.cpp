@@ -11,7 +11,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -359,6 +362,104 @@ TEST(BatchTool, CompletionOffersEveryOptionOfTheHelp)
         if (w.rfind("--", 0) == 0)
             inCompletion.insert(w);
     EXPECT_EQ(inCompletion, inHelp);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile folders
+// ---------------------------------------------------------------------------
+
+// Output names taken by links, a pipe, a device link and a folder: each is
+// left as it is, skipped with a line on stderr (on stdout in a dry run), and
+// the run ends normally with the other files converted.
+TEST(BatchTool, LeavesOutputNamesThatAreNotRegularFilesAlone)
+{
+    ScratchFolder site, elsewhere, scratch;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        WriteBytes(site / (std::string(name) + ".htm"), std::string("page ") + name);
+    WriteBytes(elsewhere / "secret.conf", "secret");
+    ASSERT_EQ(::symlink("a.htm", (site / "a.txt").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere / "secret.conf").c_str(), (site / "b.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (site / "c.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo((site / "d.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((site / "e.txt").c_str(), 0755), 0);
+    const std::string skips = "Skipped a.htm: its output %/a.txt is a symbolic link, not a regular file\n"
+                              "Skipped b.htm: its output %/b.txt is a symbolic link, not a regular file\n"
+                              "Skipped c.htm: its output %/c.txt is a symbolic link, not a regular file\n"
+                              "Skipped d.htm: its output %/d.txt is a named pipe, not a regular file\n"
+                              "Skipped e.htm: its output %/e.txt is a directory, not a regular file\n";
+    auto withFolder = [&](std::string text) {
+        for (std::size_t p; (p = text.find('%')) != std::string::npos;)
+            text.replace(p, 1, site.path());
+        return text;
+    };
+
+    const ToolResult plan = RunTool("--dry-run " + Quote(site.path()), scratch.path(), scratch);
+    EXPECT_EQ(plan.exitCode, 0);
+    EXPECT_EQ(plan.out, withFolder(skips + "%/f.htm -> %/f.txt\n"));
+
+    const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, withFolder(skips + "10 files and 1 folders met; 1 files written, 5 skipped.\n"));
+    EXPECT_EQ(ReadBytes(site / "a.htm"), "page a");
+    EXPECT_EQ(ReadBytes(elsewhere / "secret.conf"), "secret");
+    EXPECT_EQ(ReadBytes(site / "f.txt"), "page f\r\n");
+}
+
+// Outputs whose names are near the system's limit of 255 bytes are
+// replaced on a second run like any other.
+TEST(BatchTool, ReplacesOutputsWithLongNames)
+{
+    ScratchFolder site, scratch;
+    const std::string base(240, 'n');
+    WriteBytes(site / (base + ".htm"), "long");
+    WriteBytes(site / "z.htm", "after");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadBytes(site / (base + ".txt")), "long\r\n");
+        EXPECT_EQ(ReadBytes(site / "z.txt"), "after\r\n");
+    }
+}
+
+// A run killed (kill -9) between writing a complete temporary file and
+// renaming it leaves the old output whole and the new one complete in the
+// temporary; the next run removes the leftover and converts as usual.
+TEST(BatchTool, AKilledRunLosesNothingAndLeavesNothingBehind)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "a.htm", "new text");
+    WriteBytes(site / "a.txt", "old text");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("VERDALO_TEST_PAUSE_BEFORE_RENAME", "1", 1);
+        ::freopen("/dev/null", "w", stderr);
+        ::execl(VERDALO_BATCH, VERDALO_BATCH, site.path().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    std::vector<std::string> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(site.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "a.htm" && name != "a.txt")
+            leftovers.push_back(name);
+    }
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_LT(leftovers[0].size(), 40u);
+    EXPECT_EQ(ReadBytes(site / leftovers[0]), "new text\r\n");
+    EXPECT_EQ(ReadBytes(site / "a.txt"), "old text");
+
+    const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(site / "a.txt"), "new text\r\n");
+    EXPECT_FALSE(engine_test::Exists(site / leftovers[0]));
 }
 
 } // namespace

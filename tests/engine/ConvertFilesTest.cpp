@@ -322,10 +322,71 @@ TEST(ConvertFiles, SkipsAnOutputThatWouldReplaceAListedInput)
 
 TEST(ConvertFiles, DescribesASkip)
 {
+    using engine::SkipCause;
     EXPECT_EQ(engine::DescribeSkip({"notes.txt", "/d/notes.txt", "notes.txt"}),
               "Skipped notes.txt: its output /d/notes.txt would replace it");
     EXPECT_EQ(engine::DescribeSkip({"page.htm", "/d/page.html", "page.html"}),
               "Skipped page.htm: its output /d/page.html would replace the listed input page.html");
+    EXPECT_EQ(engine::DescribeSkip({"a.htm", "/d/a.txt", {}, SkipCause::OutputNotRegular, "Is a named pipe"}),
+              "Skipped a.htm: its output /d/a.txt is a named pipe, not a regular file");
+}
+
+// An output name taken by anything but a regular file is never opened or
+// written: a link (to an input, to a file outside the folder, to a device,
+// or dangling), a pipe (opening it would wait for a reader for ever), a
+// folder. The conversion is skipped and reported; the rest goes on.
+TEST(ConvertFiles, SkipsAnOutputThatIsNotARegularFile)
+{
+    ScratchFolder dir, elsewhere;
+    WriteBytes(dir / "a.htm", "page a");
+    WriteBytes(dir / "b.htm", "page b");
+    WriteBytes(dir / "c.htm", "page c");
+    WriteBytes(dir / "d.htm", "page d");
+    WriteBytes(dir / "e.htm", "page e");
+    WriteBytes(dir / "f.htm", "page f");
+    WriteBytes(dir / "g.htm", "page g");
+    WriteBytes(elsewhere / "secret.conf", "secret");
+    ASSERT_EQ(::symlink("a.htm", (dir / "a.txt").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere / "secret.conf").c_str(), (dir / "b.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (dir / "c.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "d.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "e.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((dir / "f.txt").c_str(), 0755), 0);
+    Pass pass(dir.path());
+    pass.Run();
+
+    std::vector<std::pair<std::string, std::string>> skipped;
+    for (const auto& s : pass.window.skipped) {
+        EXPECT_EQ(s.cause, engine::SkipCause::OutputNotRegular);
+        skipped.emplace_back(s.name, s.reason);
+    }
+    EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::string>>{
+                           {"a.htm", "Is a symbolic link"},
+                           {"b.htm", "Is a symbolic link"},
+                           {"c.htm", "Is a symbolic link"},
+                           {"d.htm", "Is a symbolic link"},
+                           {"e.htm", "Is a named pipe"},
+                           {"f.htm", "Is a directory"},
+                       }));
+    EXPECT_EQ(ReadBytes(dir / "a.htm"), "page a");
+    EXPECT_EQ(ReadBytes(elsewhere / "secret.conf"), "secret");
+    EXPECT_FALSE(Exists(dir / "nowhere"));
+    EXPECT_EQ(ReadBytes(dir / "g.txt"), "page g\r\n");
+}
+
+// A link laid down after the pass looked and before it saves is refused by
+// the save itself, and reported the same way.
+TEST(ConvertFiles, SkipsAnOutputThatBecameALinkBeforeTheSave)
+{
+    ScratchFolder dir;
+    WriteBytes(dir / "a.htm", "page a");
+    engine_test::HookedStore store;
+    store.beforeSave = [&](const std::string& path) { ASSERT_EQ(::symlink("a.htm", path.c_str()), 0); };
+    Pass pass(dir.path(), platform::kHtmlMask, store);
+    pass.Run();
+    ASSERT_EQ(pass.window.skipped.size(), 1u);
+    EXPECT_EQ(pass.window.skipped[0].reason, "Is a symbolic link");
+    EXPECT_EQ(ReadBytes(dir / "a.htm"), "page a");
 }
 
 // ---------------------------------------------------------------------------

@@ -139,6 +139,7 @@ public:
 class HookedStore : public engine::FileStore {
 public:
     std::function<void(const std::string& path)> beforeLoad;
+    std::function<void(const std::string& path)> beforeSave;
     std::vector<std::string> loaded;
 
     std::string LoadBytes(const std::string& path) override
@@ -155,6 +156,8 @@ public:
     }
     void Save(const platform::StringList& lines, const std::string& path) override
     {
+        if (beforeSave)
+            beforeSave(path);
         engine::DiskFiles().Save(lines, path);
     }
 };

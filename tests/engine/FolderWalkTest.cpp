@@ -102,14 +102,17 @@ TEST(FolderWalk, CollectsCountsAndConvertsTheTree)
          {".h/", ".h/b.htm", ".h/inner/", ".h/inner/c.htm", "ro/plain/", "ro/plain/e.htm", "ro/d.htm", "ro/ 0555"},
          true, {"", ".h/inner", "ro/plain"}, 2, 6,
          {".h/inner/c.txt", "ro/plain/e.txt"}, {".h/b.txt", "ro/d.txt"}},
-        // A link is an entry like any other and is followed, except into a
-        // folder on the path above it.
+        // A link to a folder is counted as an entry that is not a plain
+        // folder and is never entered: not back into the tree, not out of it.
         {"links back into the tree",
          {"news/", "news/a.htm", "loop -> .", "news/back -> ..", "alias -> news"},
-         true, {"", "news"}, 1, 6, {"news/a.txt"}, {}},
+         true, {"", "news"}, 1, 4, {"news/a.txt"}, {}},
         {"two folders linked to each other",
          {"a/", "c/", "a/b -> ../c", "c/d -> ../a"},
-         true, {"", "a", "c"}, 2, 4, {}, {}},
+         true, {"", "a", "c"}, 2, 2, {}, {}},
+        {"many links to one folder",
+         {"t/", "t/a.htm", "t/sub/", "l1 -> t", "l2 -> t", "t/sub/x -> ..", "t/sub/y -> .."},
+         true, {"", "t", "t/sub"}, 2, 5, {"t/a.txt"}, {}},
         {"a dangling link counts as a file", {"x.htm", "gone.htm -> nowhere.htm"}, true, {""}, 0, 2, {"x.txt"}, {"gone.txt"}},
         // Without the subfolder box only the source folder is converted.
         {"subfolder box cleared", {"page.htm", "news/", "news/a.htm"}, false, {""}, 0, 0,
@@ -135,6 +138,34 @@ TEST(FolderWalk, CollectsCountsAndConvertsTheTree)
         for (const auto& out : c.wantNoOutputs)
             EXPECT_FALSE(Exists(root / out)) << out;
     }
+}
+
+// A link to a folder outside the tree leads the run nowhere outside it, and
+// links that all lead to the same folders do not make the walk meet them
+// over and over (each level's two links used to double the work).
+TEST(FolderWalk, StaysInsideTheTreeAndMeetsEachFolderOnce)
+{
+    ScratchFolder root;
+    Build(root, {"in/", "in/a.htm", "out/", "out/b.htm", "out/plain/", "out/plain/c.htm", "in/away -> ../out"});
+    std::vector<std::string> chain;
+    std::string level = "in/chain";
+    for (int i = 0; i < 12; ++i) {
+        chain.push_back(level + "/");
+        chain.push_back(level + "/p.htm");
+        chain.push_back(level + "/l1 -> ../" + std::to_string(i + 1));
+        chain.push_back(level + "/l2 -> ../" + std::to_string(i + 1));
+        level = "in/" + std::to_string(i + 1);
+    }
+    chain.push_back(level + "/");
+    Build(root, chain);
+
+    engine_test::HookedStore store;
+    WalkRun run(root / "in", store);
+    run.converter.ConvertFolders();
+    EXPECT_EQ(store.loaded.size(), 13u); // a.htm and one page per level
+    EXPECT_EQ(run.converter.FolderList.size(), 14u);
+    EXPECT_FALSE(Exists(root / "out/b.txt"));
+    EXPECT_FALSE(Exists(root / "out/plain/c.txt"));
 }
 
 // The first entry is the source text as it stands; the others are built

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,32 +65,76 @@ private:
 
 } // namespace
 
-// A new file gets the bits the umask leaves; a replaced one keeps its own;
-// a link keeps pointing to the file, which is the one replaced. Nothing but
-// the targets is left in the folder.
+// A new file gets the bits the umask leaves; a replaced one keeps its own.
+// Nothing but the targets is left in the folder.
 TEST_P(SaveRoutes, PutsNewAndReplacedFilesInPlace)
 {
     WriteBytes(folder_ / "existing.txt", std::string(1000, 'x'));
     ASSERT_EQ(::chmod((folder_ / "existing.txt").c_str(), 0604), 0);
-    WriteBytes(folder_ / "real.txt", "old");
-    ASSERT_EQ(::symlink("real.txt", (folder_ / "link.txt").c_str()), 0);
 
     const mode_t previousMask = ::umask(027);
     platform::WriteFileAtomically(folder_ / "fresh.txt", "fresh");
     ::umask(previousMask);
     platform::WriteFileAtomically(folder_ / "existing.txt", "replaced");
-    platform::WriteFileAtomically(folder_ / "link.txt", "through the link");
 
     EXPECT_EQ(ReadBytes(folder_ / "fresh.txt"), "fresh");
     EXPECT_EQ(ModeBits(folder_ / "fresh.txt"), 0640u);
     EXPECT_EQ(ReadBytes(folder_ / "existing.txt"), "replaced");
     EXPECT_EQ(ModeBits(folder_ / "existing.txt"), 0604u);
-    EXPECT_EQ(ReadBytes(folder_ / "real.txt"), "through the link");
-    struct stat st {};
-    ASSERT_EQ(::lstat((folder_ / "link.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(FolderNames(folder_.path()),
-              (std::vector<std::string>{"existing.txt", "fresh.txt", "link.txt", "real.txt"}));
+    EXPECT_EQ(FolderNames(folder_.path()), (std::vector<std::string>{"existing.txt", "fresh.txt"}));
+}
+
+// A target name taken by anything but a regular file is left exactly as it
+// is: a link is not followed (nor replaced), a pipe is never opened (which
+// would block), a device is never written. The refusal is a RefusedFile.
+TEST_P(SaveRoutes, LeavesAnythingButARegularFileAlone)
+{
+    WriteBytes(folder_ / "real.txt", "old");
+    ASSERT_EQ(::symlink("real.txt", (folder_ / "link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere.txt", (folder_ / "dangling.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (folder_ / "null.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.txt").c_str(), 0644), 0);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"link.txt", "Is a symbolic link"},
+        {"dangling.txt", "Is a symbolic link"},
+        {"null.txt", "Is a symbolic link"},
+        {"fifo.txt", "Is a named pipe"},
+    };
+    // Only root may make a device node.
+    if (::mknod((folder_ / "device.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.emplace_back("device.txt", "Is a device");
+    const auto before = FolderNames(folder_.path());
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = folder_ / name;
+        bool refused = false;
+        try {
+            platform::WriteFileAtomically(path, "new");
+        } catch (const platform::RefusedFile& e) {
+            refused = true;
+            EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + ": " + reason);
+        }
+        EXPECT_TRUE(refused);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+    }
+    EXPECT_EQ(ReadBytes(folder_ / "real.txt"), "old");
+    EXPECT_EQ(FolderNames(folder_.path()), before);
+}
+
+// The temporary file's name has the same short length whatever the
+// target's: a target whose name is as long as the system allows is
+// replaced like any other.
+TEST_P(SaveRoutes, ReplacesATargetWithTheLongestName)
+{
+    const std::string path = folder_ / std::string(255 - 4, 'n') + ".txt";
+    WriteBytes(path, "old");
+    platform::WriteFileAtomically(path, "new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    platform::WriteFileAtomically(path, "newer");
+    EXPECT_EQ(ReadBytes(path), "newer");
+    EXPECT_EQ(FolderNames(folder_.path()).size(), 1u);
 }
 
 // What may not be replaced is refused with the reason the named way gives,
@@ -147,3 +194,44 @@ INSTANTIATE_TEST_SUITE_P(BothWays, SaveRoutes, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("UnnamedFirst") : std::string("NamedOnly");
                          });
+
+// The leftovers of a save killed before its rename go at the next run; the
+// temporaries of running processes, links and other names stay.
+TEST(RemoveStaleTemporaries, RemovesOnlyTheLeftoversOfEndedProcesses)
+{
+    TempFolder folder;
+    // A process id that no process has now: a child that has ended.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    char ended[9], self[9];
+    std::snprintf(ended, sizeof ended, "%08x", static_cast<unsigned>(child));
+    std::snprintf(self, sizeof self, "%08x", static_cast<unsigned>(::getpid()));
+
+    const std::string stale = std::string(".verdalo-") + ended + "-00000003.tmp";
+    const std::string running = std::string(".verdalo-") + self + "-00000000.tmp";
+    const std::vector<std::string> kept = {
+        running,
+        std::string(".verdalo-") + ended + "-0000003.tmp",  // a digit short
+        std::string(".verdalo-") + ended + "-0000000g.tmp", // not hexadecimal
+        std::string("verdalo-") + ended + "-00000003.tmp",
+        "page.txt",
+    };
+    EXPECT_TRUE(platform::IsTemporaryName(stale));
+    EXPECT_TRUE(platform::IsTemporaryName(running));
+    WriteBytes(folder / stale, "a complete output");
+    for (const std::string& name : kept)
+        WriteBytes(folder / name, "x");
+    const std::string staleLink = std::string(".verdalo-") + ended + "-00000004.tmp";
+    ASSERT_EQ(::symlink("page.txt", (folder / staleLink).c_str()), 0);
+
+    EXPECT_EQ(platform::RemoveStaleTemporaries(folder.path()), 1);
+    std::vector<std::string> want = kept;
+    want.push_back(staleLink);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(FolderNames(folder.path()), want);
+    EXPECT_EQ(platform::RemoveStaleTemporaries(folder / "missing"), 0);
+}

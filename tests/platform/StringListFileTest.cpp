@@ -182,13 +182,14 @@ TEST(SaveToFile, KeepsTheModeOfAReplacedFile)
     EXPECT_EQ(platform_test::ModeBits(folder / "fresh.txt"), 0640u);
 }
 
-TEST(SaveToFile, ReplacesTheFileThatALinkPointsTo)
+TEST(SaveToFile, NeverWritesThroughALink)
 {
     TempFolder folder;
     WriteBytes(folder / "real.txt", "old");
     ASSERT_EQ(::symlink("real.txt", (folder / "link.txt").c_str()), 0);
-    platform::SaveToFile({"new"}, folder / "link.txt");
-    EXPECT_EQ(ReadBytes(folder / "real.txt"), "new\r\n");
+    ExpectFileError([&] { platform::SaveToFile({"new"}, folder / "link.txt"); },
+                    "Cannot create file " + (folder / "link.txt") + ": Is a symbolic link");
+    EXPECT_EQ(ReadBytes(folder / "real.txt"), "old");
     struct stat st {};
     ASSERT_EQ(::lstat((folder / "link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
