@@ -359,3 +359,8 @@ void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
 {
     SetStatusText(engine::DescribeSkip(skipped));
 }
+
+void GuiRunPort::ReportUnreadableFolder(const std::string& folder, const std::string& reason)
+{
+    SetStatusText(engine::DescribeUnreadableFolder(folder, reason));
+}

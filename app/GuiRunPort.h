@@ -109,6 +109,7 @@ public:
     void SetProgressPosition(std::int32_t position) override;
     bool StopRequested() override { return IsCutOff(); }
     void ReportSkipped(const engine::SkippedConversion& skipped) override;
+    void ReportUnreadableFolder(const std::string& folder, const std::string& reason) override;
 
 protected:
     void customEvent(QEvent* event) override;

@@ -223,8 +223,14 @@ void TForm1::ShowRunning() { ui_->ButtonConvert->setText(texts::Shown(texts::Loc
 void TForm1::ShowFinished()
 {
     ReturnToIdle();
+    std::string status;
     if (ui_->CheckBoxSubfolders->isChecked())
-        SetStatus(texts::Summary(engine_.FileCount, engine_.FolderCount));
+        status = texts::Summary(engine_.FileCount, engine_.FolderCount);
+    // Folders the run could not read are never passed over in silence.
+    if (const std::int32_t unreadable = engine_.UnreadableFolderCount; unreadable > 0)
+        status += (status.empty() ? "" : "; ") + std::to_string(unreadable) + " folders could not be read";
+    if (!status.empty())
+        SetStatus(status);
 }
 
 void TForm1::ShowFailed(const std::string& error)

@@ -53,6 +53,14 @@ void BatchWindow::ReportSkipped(const engine::SkippedConversion& skipped)
     drawn_ = -1;
 }
 
+void BatchWindow::ReportUnreadableFolder(const std::string& folder, const std::string& reason)
+{
+    if (showProgress_)
+        std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "verdalo-batch: %s\n", engine::DescribeUnreadableFolder(folder, reason).c_str());
+    drawn_ = -1;
+}
+
 void BatchWindow::StartProgress(const platform::StringList& folders)
 {
     showProgress_ = ::isatty(STDERR_FILENO) == 1;

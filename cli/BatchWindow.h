@@ -44,6 +44,8 @@ public:
     void SetProgressPosition(std::int32_t) override {}
     bool StopRequested() override { return stop_.load(std::memory_order_relaxed); }
     void ReportSkipped(const engine::SkippedConversion& skipped) override;
+    // On stderr, as "verdalo-batch: Cannot read folder <folder>: <reason>".
+    void ReportUnreadableFolder(const std::string& folder, const std::string& reason) override;
 
     // Skipped conversions go to `out` as they happen (stderr for a run,
     // stdout for a dry run).

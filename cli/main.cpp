@@ -91,10 +91,16 @@ int ConvertFolder(const cli::Options& o, std::int32_t width)
     window.EndProgress();
 
     const int written = o.dryRun ? plan.Outputs() : disk.Written();
-    std::fprintf(stderr, "%s%d files and %d folders met; %d files %s, %d skipped.%s\n",
+    const int unreadable = converter.UnreadableFolderCount.load();
+    const std::string unread =
+        unreadable > 0 ? "; " + std::to_string(unreadable) + " folders could not be read" : std::string();
+    std::fprintf(stderr, "%s%d files and %d folders met; %d files %s, %d skipped%s.%s\n",
                  o.dryRun ? "Dry run: " : "", converter.FileCount.load(), converter.FolderCount.load(),
-                 written, o.dryRun ? "would be written" : "written", window.SkippedCount(),
+                 written, o.dryRun ? "would be written" : "written", window.SkippedCount(), unread.c_str(),
                  stopRequested ? " Stopped." : "");
+    // A folder left unread is a failure, also when the rest went well.
+    if (status == cli::kDone && unreadable > 0)
+        status = kFileError;
     if (status == cli::kDone && stopRequested)
         status = kStopped;
     return status;

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -35,6 +36,8 @@ void Converter::BeginRun(const std::string& sourceText)
 {
     FolderCount = 0;
     FileCount = 0;
+    UnreadableFolderCount = 0;
+    unreadable_.clear();
     RuleLine.assign(10, '-');
     FolderList.clear();
     SourceRoot = sourceText;
@@ -163,8 +166,11 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
     if (base.empty() || base.back() != platform::kPathSeparator)
         base.push_back(platform::kPathSeparator);
     std::vector<platform::DirEntry> entries;
-    if (!platform::SearchFolderForWalk(base, entries))
+    int error = 0;
+    if (!platform::SearchFolderForWalk(base, entries, &error)) {
+        ReportUnreadable(folder, error);
         return;
+    }
     for (const platform::DirEntry& entry : entries) {
         if (window_.StopRequested())
             return;
@@ -176,22 +182,31 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
         const bool realFolder = (entry.attributes & platform::kAttrFolder) != 0 &&
                                 (entry.attributes & platform::kAttrReparsePoint) == 0;
         std::string child = base + entry.name;
-        std::optional<platform::FolderId> id;
+        bool enter = realFolder;
         if (realFolder) {
-            id = platform::IdentifyFolder(child);
-            if (id && !seen.insert(*id).second)
-                id.reset(); // met before: neither collected nor searched again
+            // A folder met before is neither collected nor searched again;
+            // one that cannot be looked at is searched, which reports it.
+            const auto id = platform::IdentifyFolder(child);
+            enter = !id || seen.insert(*id).second;
         }
         if (entry.attributes == platform::kAttrFolder) {
             ++FolderCount;
-            if (id)
+            if (enter)
                 FolderList.push_back(child);
         } else {
             ++FileCount;
         }
-        if (id)
+        if (enter)
             ScanBelow(child, seen);
     }
+}
+
+void Converter::ReportUnreadable(const std::string& folder, int error)
+{
+    if (!unreadable_.insert(folder).second)
+        return;
+    ++UnreadableFolderCount;
+    window_.ReportUnreadableFolder(folder, platform::SystemReason(error));
 }
 
 void Converter::ConvertFolders()
@@ -202,6 +217,10 @@ void Converter::ConvertFolders()
         if (window_.StopRequested())
             return;
         const std::string folder = FolderList[i];
+        if (const int error = platform::FolderListingError(folder); error != 0 && error != ENOENT) {
+            ReportUnreadable(folder, error);
+            continue;
+        }
         window_.EnterFolder(folder);
         platform::SetCurrentFolder(folder); // whether it succeeds does not matter
         files_.PrepareFolder(folder);

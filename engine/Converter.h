@@ -33,6 +33,7 @@ public:
     platform::StringList FolderList;     // folders to convert, SourceRoot first
     std::atomic<std::int32_t> FolderCount{0}; // plain folders the scan appended
     std::atomic<std::int32_t> FileCount{0};   // other entries the scan met
+    std::atomic<std::int32_t> UnreadableFolderCount{0}; // folders that could not be read
     float ListedFileCount = 0;           // names listed when the pass began
     std::string RuleLine;                // stands for "<hr>": ten '-'
     std::atomic<std::int32_t> CharsPerLine{75}; // output line width
@@ -74,6 +75,10 @@ public:
 
     // The body of a run: scans (subfolder box checked) and then converts the
     // folders of FolderList one after another. platform::FileError ends it.
+    // A folder that cannot be read (by the scan, or when its turn comes) is
+    // reported once through the window and counted in UnreadableFolderCount,
+    // and the run goes on; a folder that is gone when its turn comes gives
+    // an empty file list, as before.
     void ConvertFolders();
 
 private:
@@ -85,6 +90,9 @@ private:
         }
     };
     void ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen);
+    void ReportUnreadable(const std::string& folder, int error);
+
+    std::unordered_set<std::string> unreadable_; // folders reported this run
     bool SaveUnlessListedInput(const platform::StringList& lines, const std::string& name,
                                const std::string& sourceFolder, std::string_view extension);
 

@@ -29,4 +29,9 @@ std::string DescribeSkip(const SkippedConversion& skipped)
     return text;
 }
 
+std::string DescribeUnreadableFolder(const std::string& folder, const std::string& reason)
+{
+    return "Cannot read folder " + folder + ": " + reason;
+}
+
 } // namespace engine

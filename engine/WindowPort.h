@@ -95,6 +95,11 @@ public:
 
     // A conversion was skipped to keep an input file (see DescribeSkip).
     virtual void ReportSkipped(const SkippedConversion& skipped) = 0;
+
+    // The walk could not read `folder` (its entries were not searched and
+    // its files not converted) for `reason`, the system's text; the run
+    // goes on. See DescribeUnreadableFolder.
+    virtual void ReportUnreadableFolder(const std::string& folder, const std::string& reason) = 0;
 };
 
 // What a file list pointed at `folder` under `mask` shows: the names of the
@@ -107,5 +112,8 @@ platform::StringList ListedFiles(const std::string& folder, const std::string& m
 // "Skipped a.htm: its output /w/a.txt is a symbolic link, not a regular
 // file" (plain ASCII around the names, which are passed on as they are).
 std::string DescribeSkip(const SkippedConversion& skipped);
+
+// "Cannot read folder <folder>: <reason>".
+std::string DescribeUnreadableFolder(const std::string& folder, const std::string& reason);
 
 } // namespace engine

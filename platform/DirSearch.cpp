@@ -2,6 +2,7 @@
 
 #include "PlainFiles.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,11 +60,14 @@ private:
 // Calls visit(dirFd, entry) for every entry of `folder` in the order the
 // system lists them ("." and ".." included); false when it cannot be opened.
 template <class Visit>
-bool ForEachEntry(const std::string& folder, Visit visit)
+bool ForEachEntry(const std::string& folder, Visit visit, int* error = nullptr)
 {
     DirGuard dir(::opendir(folder.c_str()));
-    if (!dir.get())
+    if (!dir.get()) {
+        if (error)
+            *error = errno;
         return false;
+    }
     const int dirFd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get()))
         visit(dirFd, *entry);
@@ -72,7 +76,7 @@ bool ForEachEntry(const std::string& folder, Visit visit)
 
 // The entries of `folder` as SearchFolder gives them; with `fileModes`
 // false a regular file is not looked at (see SearchFolderForWalk).
-bool Search(const std::string& folder, std::vector<DirEntry>& entries, bool fileModes)
+bool Search(const std::string& folder, std::vector<DirEntry>& entries, bool fileModes, int* error = nullptr)
 {
     entries.clear();
     return ForEachEntry(folder, [&](int dirFd, const dirent& entry) {
@@ -96,7 +100,7 @@ bool Search(const std::string& folder, std::vector<DirEntry>& entries, bool file
         if (name[0] == '.')
             attributes |= kAttrHidden;
         entries.push_back(DirEntry{name, attributes});
-    });
+    }, error);
 }
 
 } // namespace
@@ -106,9 +110,18 @@ bool SearchFolder(const std::string& folder, std::vector<DirEntry>& entries)
     return Search(folder, entries, true);
 }
 
-bool SearchFolderForWalk(const std::string& folder, std::vector<DirEntry>& entries)
+bool SearchFolderForWalk(const std::string& folder, std::vector<DirEntry>& entries, int* error)
 {
-    return Search(folder, entries, false);
+    return Search(folder, entries, false, error);
+}
+
+int FolderListingError(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return errno;
+    ::closedir(dir);
+    return 0;
 }
 
 namespace detail {

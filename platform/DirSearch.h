@@ -46,7 +46,13 @@ bool SearchFolder(const std::string& folder, std::vector<DirEntry>& entries);
 // its mode bits, so that the search asks the system about folders, links and
 // entries of unknown kind only, not about every file. All other entries get
 // the attribute word SearchFolder gives them.
-bool SearchFolderForWalk(const std::string& folder, std::vector<DirEntry>& entries);
+// When the folder cannot be opened, `error` (if given) gets the system's
+// error number.
+bool SearchFolderForWalk(const std::string& folder, std::vector<DirEntry>& entries, int* error = nullptr);
+
+// 0 when the entries of `folder` can be listed, otherwise the system's error
+// number (ENOENT, EACCES, ENAMETOOLONG, ENOTDIR, ...).
+int FolderListingError(const std::string& folder);
 
 // The identity of a folder on its file system, for detecting link cycles.
 struct FolderId {

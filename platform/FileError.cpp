@@ -12,10 +12,14 @@ FileError::FileError(const std::string& action, const std::string& path, const s
 
 FileError FileError::FromErrno(const std::string& action, const std::string& path, int errorNumber)
 {
+    return FileError(action, path, SystemReason(errorNumber));
+}
+
+std::string SystemReason(int errorNumber)
+{
     char buffer[256];
     // The GNU strerror_r returns the text, which may or may not be `buffer`.
-    const char* reason = strerror_r(errorNumber, buffer, sizeof buffer);
-    return FileError(action, path, reason);
+    return strerror_r(errorNumber, buffer, sizeof buffer);
 }
 
 std::string NotRegularReason(unsigned mode)

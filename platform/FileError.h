@@ -24,6 +24,9 @@ private:
     std::string reason_;
 };
 
+// The system's text for an error number (strerror), e.g. "Permission denied".
+std::string SystemReason(int errorNumber);
+
 // The two actions the string list and the profile writer report.
 inline constexpr const char* kCannotOpen = "Cannot open file";
 inline constexpr const char* kCannotCreate = "Cannot create file";

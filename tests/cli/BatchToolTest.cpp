@@ -462,4 +462,77 @@ TEST(BatchTool, AKilledRunLosesNothingAndLeavesNothingBehind)
     EXPECT_FALSE(engine_test::Exists(site / leftovers[0]));
 }
 
+// Runs the tool on `args` as a user without root's power to read every
+// folder: as nobody (through setpriv) when the tests run as root (see
+// HandOver), as ourselves otherwise.
+ToolResult RunToolUnprivileged(const std::string& args, const ScratchFolder& scratch)
+{
+    if (::geteuid() != 0)
+        return RunTool(args, scratch.path(), scratch);
+    const std::string out = scratch / "tool.out", err = scratch / "tool.err";
+    const std::string command = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- " + Quote(VERDALO_BATCH) +
+                                " " + args + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    const int status = std::system(command.c_str());
+    ToolResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadBytes(out);
+    r.err = ReadBytes(err);
+    return r;
+}
+
+// Gives the tree at `root` to the user that RunToolUnprivileged runs as.
+void HandOver(const std::string& root)
+{
+    if (::geteuid() == 0) {
+        EXPECT_EQ(std::system(("chown -R nobody:nogroup " + Quote(root)).c_str()), 0);
+    }
+}
+
+// A folder that cannot be read is named with the reason on stderr, the run
+// goes on with the rest, the summary counts it and the tool ends with 1.
+TEST(BatchTool, ReportsFoldersItCannotRead)
+{
+    struct {
+        std::string label, args;
+        std::string locked; // relative to the root; "" the root itself
+        std::string wantErr; // '%' stands for the root
+        std::vector<std::string> wantWritten;
+    } cases[] = {
+        {"a folder below the start", "", "locked",
+         "verdalo-batch: Cannot read folder %/locked: Permission denied\n"
+         "3 files and 1 folders met; 2 files written, 0 skipped; 1 folders could not be read.\n",
+         {"a.txt", "later/c.txt"}},
+        {"the start folder", "", "",
+         "verdalo-batch: Cannot read folder %: Permission denied\n"
+         "0 files and 0 folders met; 0 files written, 0 skipped; 1 folders could not be read.\n",
+         {}},
+        {"the start folder, no subfolders", "--no-subfolders ", "",
+         "verdalo-batch: Cannot read folder %: Permission denied\n"
+         "0 files and 0 folders met; 0 files written, 0 skipped; 1 folders could not be read.\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder holder, scratch;
+        ASSERT_EQ(::chmod(holder.path().c_str(), 0755), 0);
+        const std::string root = holder / "site";
+        WriteBytes(root + "/a.htm", "a");
+        WriteBytes(root + "/locked/b.htm", "b");
+        WriteBytes(root + "/later/c.htm", "c");
+        HandOver(root);
+        const std::string locked = c.locked.empty() ? root : root + "/" + c.locked;
+        ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+        const ToolResult r = RunToolUnprivileged(c.args + Quote(root), scratch);
+        ::chmod(locked.c_str(), 0755);
+        std::string want = c.wantErr;
+        for (std::size_t p; (p = want.find('%')) != std::string::npos;)
+            want.replace(p, 1, root);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, want);
+        for (const std::string& name : c.wantWritten)
+            EXPECT_TRUE(engine_test::Exists(root + "/" + name)) << name;
+        EXPECT_FALSE(engine_test::Exists(root + "/locked/b.txt"));
+    }
+}
+
 } // namespace

@@ -86,6 +86,7 @@ public:
     std::vector<std::int32_t> progress;
     std::vector<std::string> entered; // folders the walk entered
     std::vector<engine::SkippedConversion> skipped;
+    std::vector<std::pair<std::string, std::string>> unreadable; // folder, reason
     int stopLooks = 0;
 
     // Points the window at `folder` the way choosing it does.
@@ -133,6 +134,10 @@ public:
         return stop;
     }
     void ReportSkipped(const engine::SkippedConversion& s) override { skipped.push_back(s); }
+    void ReportUnreadableFolder(const std::string& folder, const std::string& reason) override
+    {
+        unreadable.emplace_back(folder, reason);
+    }
 };
 
 // The disk store with a hook that runs before each file is read.

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -261,6 +265,42 @@ TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
     EXPECT_EQ(run.converter.FolderList.size(), 3u);
     EXPECT_EQ(ReadBytes(root / "kept/c.txt"), "x\r\n");
     EXPECT_EQ(store.loaded.size(), 2u);
+}
+
+// A folder whose path is too long to open is reported with its reason, once,
+// and counted; the rest of the tree is converted.
+TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
+{
+    ScratchFolder root;
+    Build(root, {"a.htm", "z/", "z/c.htm"});
+    // Folders of 250 bytes, one inside the other, beyond the 4096 bytes a
+    // path may have; made one step at a time from the folder above.
+    const std::string name(250, 'd');
+    int parent = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(parent, 0);
+    std::string deep = root.path();
+    std::string firstTooLong;
+    for (int level = 0; level < 18; ++level) {
+        ASSERT_EQ(::mkdirat(parent, name.c_str(), 0755), 0);
+        const int child = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(parent);
+        parent = child;
+        deep += "/" + name;
+        if (firstTooLong.empty() && deep.size() >= PATH_MAX)
+            firstTooLong = deep;
+    }
+    ::close(parent);
+    ASSERT_FALSE(firstTooLong.empty());
+
+    WalkRun run(root.path());
+    run.converter.ConvertFolders();
+    EXPECT_EQ(run.window.unreadable,
+              (std::vector<std::pair<std::string, std::string>>{{firstTooLong, "File name too long"}}));
+    EXPECT_EQ(run.converter.UnreadableFolderCount, 1);
+    EXPECT_EQ(ReadBytes(root / "a.txt"), "x\r\n");
+    EXPECT_EQ(ReadBytes(root / "z/c.txt"), "x\r\n");
+    // The deep folders defeat a removal by path.
+    EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/" + name + "'").c_str()), 0);
 }
 
 // A file error ends the whole run: the folders after it are not converted.
