@@ -3,6 +3,7 @@
 #include "platform/FileMask.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,6 +20,8 @@ void BatchWindow::ReadList()
 {
     list_ = engine::ListedFiles(source_, settings_.mask);
     listed_ = std::unordered_set<std::string>(list_.begin(), list_.end());
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    listSize_ = list_.size();
 }
 
 std::int32_t BatchWindow::FileListCount() { return static_cast<std::int32_t>(list_.size()); }
@@ -34,19 +37,30 @@ bool BatchWindow::FileListHolds(const std::string& name) { return listed_.count(
 
 void BatchWindow::EnterFolder(const std::string& folder)
 {
-    ++folderIndex_;
-    filesInFolder_ = 0;
     result_ = folder;
     if (folder != source_) {
         source_ = folder;
         ReadList();
     }
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    ++folderIndex_;
+    filesInFolder_ = 0;
     DrawProgress();
 }
 
 void BatchWindow::ReportSkipped(const engine::SkippedConversion& skipped)
 {
-    ++skipped_;
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    if (skipped.cause == engine::SkipCause::UpToDate) {
+        ++upToDate_;
+        ++filesInFolder_; // not read, but done
+        if (skipReport_ != stdout) {
+            DrawProgress();
+            return;
+        }
+    } else {
+        ++skipped_;
+    }
     if (showProgress_ && skipReport_ == stderr)
         std::fputs("\r\033[K", stderr);
     std::fprintf(skipReport_, "%s\n", engine::DescribeSkip(skipped).c_str());
@@ -63,12 +77,14 @@ void BatchWindow::ReportUnreadableFolder(const std::string& folder, const std::s
 
 void BatchWindow::StartProgress(const platform::StringList& folders)
 {
+    std::lock_guard<std::mutex> lock(progressMutex_);
     showProgress_ = ::isatty(STDERR_FILENO) == 1;
     folders_ = &folders;
 }
 
 void BatchWindow::FileStarted()
 {
+    std::lock_guard<std::mutex> lock(progressMutex_);
     ++filesInFolder_;
     DrawProgress();
 }
@@ -78,7 +94,10 @@ void BatchWindow::DrawProgress()
     if (!showProgress_ || !folders_ || folders_->empty())
         return;
     const std::size_t folders = folders_->size();
-    const double inFolder = list_.empty() ? 0.0 : static_cast<double>(filesInFolder_) / static_cast<double>(list_.size());
+    // With workers a file may be read after the pass has entered the next
+    // folder: the fraction is held below 1.
+    const double inFolder =
+        listSize_ == 0 ? 0.0 : std::min(1.0, static_cast<double>(filesInFolder_) / static_cast<double>(listSize_));
     const double done = (static_cast<double>(folderIndex_ > 0 ? folderIndex_ - 1 : 0) + inFolder) /
                         static_cast<double>(folders);
     const int percent = static_cast<int>(done * 100.0);
@@ -95,6 +114,7 @@ void BatchWindow::DrawProgress()
 
 void BatchWindow::EndProgress()
 {
+    std::lock_guard<std::mutex> lock(progressMutex_);
     if (showProgress_)
         std::fputs("\r\033[K", stderr);
     showProgress_ = false;
@@ -115,7 +135,14 @@ platform::StringList CountingStore::Load(const std::string& path)
 void CountingStore::Save(const platform::StringList& lines, const std::string& path)
 {
     engine::DiskFiles().Save(lines, path);
+    std::lock_guard<std::mutex> lock(writtenMutex_);
     written_.insert(path);
+}
+
+int CountingStore::Written()
+{
+    std::lock_guard<std::mutex> lock(writtenMutex_);
+    return static_cast<int>(written_.size());
 }
 
 std::string DryRunStore::LoadBytes(const std::string& path)

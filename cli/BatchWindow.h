@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -48,13 +49,15 @@ public:
     void ReportUnreadableFolder(const std::string& folder, const std::string& reason) override;
 
     // Skipped conversions go to `out` as they happen (stderr for a run,
-    // stdout for a dry run).
+    // stdout for a dry run); those skipped as up to date only in a dry run,
+    // for a run they are only counted.
     void SetSkipReport(std::FILE* out) { skipReport_ = out; }
     int SkippedCount() const { return skipped_; }
+    int UpToDateCount() const { return upToDate_; }
 
     // Progress on stderr, when it is a terminal, over the run's `folders`
     // (read when drawing: the scan fills the list first). FileStarted is
-    // called for every file read.
+    // called for every file read, from any thread.
     void StartProgress(const platform::StringList& folders);
     void FileStarted();
     void EndProgress();
@@ -71,16 +74,20 @@ private:
     std::atomic<bool>& stop_;
     std::FILE* skipReport_ = stderr;
     int skipped_ = 0;
+    int upToDate_ = 0;
 
+    // The progress, drawn by the pass's thread and the workers alike.
+    std::mutex progressMutex_;
     bool showProgress_ = false;
     const platform::StringList* folders_ = nullptr;
     std::size_t folderIndex_ = 0; // folders entered so far
     std::size_t filesInFolder_ = 0;
+    std::size_t listSize_ = 0;    // names in the file list
     int drawn_ = -1;
 };
 
 // The real store, counting what it writes and telling the window of every
-// file it reads.
+// file it reads. Takes calls from several threads at once.
 class CountingStore final : public engine::FileStore {
 public:
     explicit CountingStore(BatchWindow& window) : window_(window) {}
@@ -89,10 +96,11 @@ public:
     void Save(const platform::StringList& lines, const std::string& path) override;
     void PrepareFolder(const std::string& folder) override { engine::DiskFiles().PrepareFolder(folder); }
     // Distinct files written (two inputs may share one output).
-    int Written() const { return static_cast<int>(written_.size()); }
+    int Written();
 
 private:
     BatchWindow& window_;
+    std::mutex writtenMutex_;
     std::set<std::string> written_;
 };
 

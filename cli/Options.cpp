@@ -39,6 +39,13 @@ void DescribeOptions(CLI::App& app, Options& o)
                  "paragraphs kept, lines filled word by word; with --to-html the text's '&', '<' and '>' "
                  "are written as entities");
     app.add_flag("--dry-run", o.dryRun, "List what would be written and skipped; write nothing");
+    app.add_option("--jobs", o.jobsText,
+                   "Files converted at the same time (default: one for each processor); "
+                   "the outputs are the same for every N")
+        ->option_text("N");
+    app.add_flag("--newer", o.newer,
+                 "Convert only inputs newer than their output (a missing output counts as older); "
+                 "the others are counted as up to date");
     app.add_option("--name", o.name,
                    "With -: the file name the page's title is taken from (default: title \"stdin\")")
         ->option_text("NAME");

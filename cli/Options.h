@@ -20,6 +20,8 @@ struct Options {
     std::string mask;
     bool dryRun = false;
     bool readable = false;
+    std::string jobsText; // empty: one for each processor
+    bool newer = false;
     std::string name;
     std::string folder; // "-": filter standard input to standard output
 };

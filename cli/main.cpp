@@ -6,6 +6,7 @@
 #include "cli/Options.h"
 
 #include "engine/Converter.h"
+#include "engine/FileWorkers.h"
 #include "engine/Transforms.h"
 #include "platform/FileError.h"
 #include "platform/FileMask.h"
@@ -14,17 +15,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <sched.h>
 #include <string>
+#include <thread>
 
 namespace {
 
 using cli::kFileError;
 using cli::kStopped;
 using cli::kUsageError;
+
+constexpr int kMostJobs = 256;
 
 std::atomic<bool> stopRequested{false};
 
@@ -58,7 +65,16 @@ std::string AbsoluteFolder(const std::string& folder)
     return absolute + folder;
 }
 
-int ConvertFolder(const cli::Options& o, std::int32_t width)
+// The processors this process may run on.
+int ProcessorCount()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(CPU_COUNT(&set), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs)
 {
     std::string mask = o.mask;
     if (mask.empty())
@@ -75,6 +91,16 @@ int ConvertFolder(const cli::Options& o, std::int32_t width)
     engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
     engine::Converter converter(window, store);
     converter.CharsPerLine = width;
+    converter.OnlyNewer = o.newer;
+    // A dry run reads and writes nothing: nothing to share out.
+    std::optional<engine::FileWorkers> workers;
+    if (jobs > 1 && !o.dryRun) {
+        engine::FileWorkers::Hooks hooks;
+        hooks.stopRequested = [] { return stopRequested.load(std::memory_order_relaxed); };
+        hooks.reportSkipped = [&window](const engine::SkippedConversion& s) { window.ReportSkipped(s); };
+        workers.emplace(jobs, store, std::move(hooks));
+        converter.UseWorkers(&*workers);
+    }
     converter.BeginRun(source);
     if (o.dryRun)
         window.SetSkipReport(stdout);
@@ -94,9 +120,11 @@ int ConvertFolder(const cli::Options& o, std::int32_t width)
     const int unreadable = converter.UnreadableFolderCount.load();
     const std::string unread =
         unreadable > 0 ? "; " + std::to_string(unreadable) + " folders could not be read" : std::string();
-    std::fprintf(stderr, "%s%d files and %d folders met; %d files %s, %d skipped%s.%s\n",
+    const std::string upToDate = o.newer ? ", " + std::to_string(window.UpToDateCount()) + " up to date" : "";
+    std::fprintf(stderr, "%s%d files and %d folders met; %d files %s, %d skipped%s%s.%s\n",
                  o.dryRun ? "Dry run: " : "", converter.FileCount.load(), converter.FolderCount.load(),
-                 written, o.dryRun ? "would be written" : "written", window.SkippedCount(), unread.c_str(),
+                 written, o.dryRun ? "would be written" : "written", window.SkippedCount(), upToDate.c_str(),
+                 unread.c_str(),
                  stopRequested ? " Stopped." : "");
     // A folder left unread is a failure, also when the rest went well.
     if (status == cli::kDone && unreadable > 0)
@@ -127,9 +155,18 @@ int main(int argc, char** argv)
     if (!width)
         return UsageError("--width: '" + o.widthText + "' is not a whole number");
 
+    int jobs = ProcessorCount();
+    if (!o.jobsText.empty()) {
+        const std::optional<std::int32_t> n = platform::ParseWholeNumber(o.jobsText);
+        if (!n || *n < 1 || *n > kMostJobs)
+            return UsageError("--jobs: '" + o.jobsText + "' is not a whole number from 1 to " +
+                              std::to_string(kMostJobs));
+        jobs = *n;
+    }
+
     if (o.folder == "-") {
-        if (o.noSubfolders || !o.mask.empty() || o.dryRun)
-            return UsageError("--no-subfolders, --mask and --dry-run need a FOLDER, not -");
+        if (o.noSubfolders || !o.mask.empty() || o.dryRun || !o.jobsText.empty() || o.newer)
+            return UsageError("--no-subfolders, --mask, --dry-run, --jobs and --newer need a FOLDER, not -");
         engine::ConversionSettings settings;
         settings.direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
         settings.charsPerLine = *width;
@@ -140,5 +177,5 @@ int main(int argc, char** argv)
         return UsageError("--name is for standard input (FOLDER -)");
     if (!platform::FolderExists(o.folder))
         return UsageError("folder does not exist: " + o.folder);
-    return ConvertFolder(o, *width);
+    return ConvertFolder(o, *width, jobs);
 }

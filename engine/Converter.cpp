@@ -1,5 +1,6 @@
 #include "engine/Converter.h"
 
+#include "engine/Conversion.h"
 #include "engine/Readable.h"
 #include "engine/Transforms.h"
 #include "platform/CodePage.h"
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace engine {
@@ -83,8 +87,52 @@ bool Converter::SaveUnlessListedInput(const platform::StringList& lines, const s
     return false;
 }
 
+std::unordered_set<std::string> Converter::UpToDateOutputs()
+{
+    // The newest modification time of the listed inputs of each output
+    // name; an input that cannot be looked at counts as newest of all.
+    const std::string_view extension = OutputExtensionOf(window_.Direction());
+    if (extension.empty())
+        return {};
+    const std::string sourceFolder = window_.SourceFolderText();
+    const std::string outputFolder = OutputFolderOf(window_.ResultFolderText());
+    struct Newest {
+        timespec time{};
+        bool unknown = false;
+    };
+    std::unordered_map<std::string, Newest> newest;
+    for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
+        const std::optional<std::string> name = window_.FileListName(i);
+        if (!name)
+            break;
+        Newest& n = newest[BaseNameOf(*name) + std::string(extension)];
+        struct stat st {};
+        if (::stat(SourcePathOf(sourceFolder, *name).c_str(), &st) != 0)
+            n.unknown = true;
+        else if (std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) > std::tie(n.time.tv_sec, n.time.tv_nsec))
+            n.time = st.st_mtim;
+    }
+    std::unordered_set<std::string> upToDate;
+    for (const auto& [outputName, n] : newest) {
+        // An output that is itself a listed input is left to the rule that
+        // keeps listed inputs.
+        if (n.unknown || window_.FileListHolds(outputName))
+            continue;
+        struct stat st {};
+        if (::lstat((outputFolder + outputName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >= std::tie(n.time.tv_sec, n.time.tv_nsec))
+            upToDate.insert(outputName);
+    }
+    return upToDate;
+}
+
 void Converter::ConvertFiles()
 {
+    const std::unordered_set<std::string> upToDate = OnlyNewer ? UpToDateOutputs() : std::unordered_set<std::string>();
+    if (workers_) {
+        HandFilesToWorkers(upToDate);
+        return;
+    }
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
         if (window_.StopRequested())
             return;
@@ -98,6 +146,14 @@ void Converter::ConvertFiles()
         BaseName = BaseNameOf(name);
         const std::string sourceFolder = window_.SourceFolderText();
         SourcePath = SourcePathOf(sourceFolder, name);
+        if (!upToDate.empty()) {
+            const std::string outputName = BaseName + std::string(OutputExtensionOf(window_.Direction()));
+            if (upToDate.count(outputName) != 0) {
+                const std::string outputPath = OutputFolderOf(window_.ResultFolderText()) + outputName;
+                window_.ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
+                continue;
+            }
+        }
         // The file is read here, whole; its lines are taken from the bytes
         // when a step needs them (HTML to text needs only the joined text).
         std::string bytes = files_.LoadBytes(SourcePath);
@@ -147,6 +203,54 @@ void Converter::ConvertFiles()
                 window_.SetStatusText(platform::FromUtf8(kConvertedStatus) + name);
             window_.SetProgressPosition(ProgressAfter(window_.ProgressMaximum(), i, ListedFileCount));
         }
+    }
+}
+
+void Converter::HandFilesToWorkers(const std::unordered_set<std::string>& upToDate)
+{
+    // The same decisions as the pass above makes for each file, in the same
+    // order, with the file's reading, converting and writing left to the
+    // workers. The folders' identities are looked up once for each text.
+    std::string identifiedSource, identifiedOutput;
+    std::optional<platform::FolderId> source, output;
+    for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
+        if (window_.StopRequested())
+            return;
+        const std::optional<std::string> listed = window_.FileListName(i);
+        if (!listed)
+            return;
+        const std::string& name = *listed;
+        BaseName = BaseNameOf(name);
+        const std::string sourceFolder = window_.SourceFolderText();
+        SourcePath = SourcePathOf(sourceFolder, name);
+        OutputFolder = OutputFolderOf(window_.ResultFolderText());
+        if (i == 0 || sourceFolder != identifiedSource)
+            source = platform::IdentifyFolder(identifiedSource = sourceFolder);
+        if (i == 0 || OutputFolder != identifiedOutput)
+            output = platform::IdentifyFolder(identifiedOutput = OutputFolder);
+
+        FileTask task;
+        task.name = name;
+        task.sourcePath = SourcePath;
+        task.baseName = BaseName;
+        task.settings.direction = window_.Direction();
+        task.settings.charsPerLine = CharsPerLine;
+        task.settings.readable = window_.ReadableText();
+        task.settings.ruleLine = RuleLine;
+        task.settings.caption = window_.WindowCaption();
+        const std::string_view extension = OutputExtensionOf(task.settings.direction);
+        if (!extension.empty()) {
+            const std::string outputName = BaseName + std::string(extension);
+            OutputPath = OutputFolder + outputName;
+            task.outputPath = OutputPath;
+            task.outputKey = output ? std::to_string(output->dev) + ":" + std::to_string(output->ino) + "/" + outputName
+                                    : OutputPath;
+            if (upToDate.count(outputName) != 0)
+                task.skip = SkippedConversion{name, OutputPath, {}, SkipCause::UpToDate};
+            else if (window_.FileListHolds(outputName) && source && output && *source == *output)
+                task.skip = SkippedConversion{name, OutputPath, outputName};
+        }
+        workers_->Submit(std::move(task));
     }
 }
 
@@ -210,6 +314,13 @@ void Converter::ReportUnreadable(const std::string& folder, int error)
 }
 
 void Converter::ConvertFolders()
+{
+    WalkFolders();
+    if (workers_)
+        workers_->Finish();
+}
+
+void Converter::WalkFolders()
 {
     if (window_.SubfoldersChecked())
         ScanFolder(SourceRoot);

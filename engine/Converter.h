@@ -9,6 +9,7 @@
 // and reads the counters afterwards. CharsPerLine may be changed by the
 // owner's thread at any time; the counters may be read during a run.
 #include "engine/FileStore.h"
+#include "engine/FileWorkers.h"
 #include "engine/WindowPort.h"
 #include "platform/DirSearch.h"
 #include "platform/StringList.h"
@@ -37,6 +38,12 @@ public:
     float ListedFileCount = 0;           // names listed when the pass began
     std::string RuleLine;                // stands for "<hr>": ten '-'
     std::atomic<std::int32_t> CharsPerLine{75}; // output line width
+    // Convert only the inputs that are newer than their output; the others
+    // are skipped (SkipCause::UpToDate) without being read. Decided for all
+    // files of a folder when its pass begins: an output is up to date when
+    // it is a regular file no older than every listed input that gives it.
+    // The window never sets it.
+    bool OnlyNewer = false;
 
     // --- State of the file under way (the last file's values after a pass) ---
     std::string BaseName;
@@ -81,6 +88,13 @@ public:
     // an empty file list, as before.
     void ConvertFolders();
 
+    // With workers, the pass only decides each file (names, skips) and hands
+    // it to `workers`, which read, convert and write it; ConvertFolders waits
+    // for them before it returns. The per-file fields then hold the names of
+    // the last file decided, and no progress is shown. nullptr: the pass
+    // converts each file itself.
+    void UseWorkers(FileWorkers* workers) { workers_ = workers; }
+
 private:
     struct FolderIdHash {
         std::size_t operator()(const platform::FolderId& id) const noexcept
@@ -93,11 +107,15 @@ private:
     void ReportUnreadable(const std::string& folder, int error);
 
     std::unordered_set<std::string> unreadable_; // folders reported this run
+    void HandFilesToWorkers(const std::unordered_set<std::string>& upToDate);
+    std::unordered_set<std::string> UpToDateOutputs();
+    void WalkFolders();
     bool SaveUnlessListedInput(const platform::StringList& lines, const std::string& name,
                                const std::string& sourceFolder, std::string_view extension);
 
     WindowPort& window_;
     FileStore& files_;
+    FileWorkers* workers_ = nullptr;
 };
 
 } // namespace engine

@@ -33,6 +33,7 @@ enum class Direction {
 enum class SkipCause {
     ListedInput,      // the output would replace a listed input of the folder
     OutputNotRegular, // the output's name is taken by a link, folder, pipe or device
+    UpToDate,         // only newer inputs are converted, and the output is not older
 };
 
 // A conversion the pass left out, to keep a file that is there.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -94,6 +96,9 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         {"--mask '*.html;*.txt'", kToText, 75, true, "*.html;*.txt"},
         {"--readable --width 30", kToText, 30, true, platform::kHtmlMask, true},
         {"--readable --to-html", kToPage, 75, true, platform::kTextMask, true},
+        {"--jobs 2", kToText, 75, true, platform::kHtmlMask},
+        {"--jobs 5 --to-html --mask '*.*'", kToPage, 75, true, "*.*"},
+        {"--jobs 3 --readable --width 30", kToText, 30, true, platform::kHtmlMask, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -160,6 +165,144 @@ TEST(BatchTool, ReportsSkippedConversions)
 }
 
 // ---------------------------------------------------------------------------
+// Several files at a time
+// ---------------------------------------------------------------------------
+
+// A tree of many files, with outputs shared by two inputs and outputs that
+// would replace listed inputs, comes out of every --jobs the same: the same
+// files, the same reports in the same order, the same summary.
+TEST(BatchTool, JobsGiveTheOutputOfOneJob)
+{
+    auto build = [](const std::string& root) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string folder = root + (i % 3 == 0 ? "" : "/sub" + std::to_string(i % 3));
+            WriteBytes(folder + "/p" + n + ".htm", "htm " + n + std::string(static_cast<std::size_t>(i) * 50, 'x'));
+            WriteBytes(folder + "/p" + n + ".html", "<p>html " + n);
+            if (i % 7 == 0)
+                WriteBytes(folder + "/p" + n + ".txt", "listed " + n);
+        }
+    };
+    decltype(TreeContents("")) want;
+    std::string wantErr;
+    for (const std::string jobs : {"1", "2", "7"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        ScratchFolder site, scratch;
+        build(site.path());
+        const ToolResult r =
+            RunTool("--jobs " + jobs + " --mask '*.htm;*.html;*.txt' " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string err = r.err;
+        for (std::size_t p; (p = err.find(site.path())) != std::string::npos;)
+            err.replace(p, site.path().size(), "%");
+        auto tree = TreeContents(site.path());
+        if (jobs == "1") {
+            want = tree;
+            wantErr = err;
+            // The later input of a shared output wins; listed outputs are kept.
+            EXPECT_EQ(ReadBytes(site / "sub1/p1.txt"), "\r\n\r\nhtml 1\r\n");
+            EXPECT_EQ(ReadBytes(site / "p0.txt"), "listed 0");
+            EXPECT_NE(err.find("Skipped p7.htm: its output %/sub1/p7.txt would replace the listed input p7.txt\n"
+                               "Skipped p7.html: its output %/sub1/p7.txt would replace the listed input p7.txt\n"
+                               "Skipped p7.txt: its output %/sub1/p7.txt would replace it\n"),
+                      std::string::npos)
+                << err;
+        } else {
+            EXPECT_EQ(tree, want);
+            EXPECT_EQ(err, wantErr);
+        }
+    }
+}
+
+// A file error with several jobs: the first error in listing order is
+// reported, with the message and exit status of one job, and every file
+// before it is written.
+TEST(BatchTool, JobsReportTheFirstErrorInListingOrder)
+{
+    for (const std::string jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        ScratchFolder site, scratch;
+        for (int i = 0; i < 30; ++i)
+            WriteBytes(site / ("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".htm"), "page");
+        // f12 fails late (a large file), f13 at once.
+        WriteBytes(site / "f12.htm", std::string(8 << 20, 'a'));
+        for (const char* locked : {"f12.txt", "f13.txt", "f20.txt"}) {
+            WriteBytes(site / locked, "locked");
+            ::chmod((site / locked).c_str(), 0444);
+        }
+        const ToolResult r = RunTool("--jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                  "verdalo-batch: Cannot create file " + site.path() + "/f12.txt: Permission denied\n");
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(ReadBytes(site / ("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt")), "page\r\n");
+        EXPECT_FALSE(engine_test::Exists(site / "f29.txt"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Only newer inputs
+// ---------------------------------------------------------------------------
+
+// Sets the modification time of `path` to `seconds` after the epoch.
+void SetModified(const std::string& path, long seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// --newer converts an input only when its output is missing or older than
+// it (or than another input with the same output, so that the output is
+// what a whole run gives); the rest are counted as up to date and listed
+// in a dry run.
+TEST(BatchTool, NewerConvertsOnlyWhatChanged)
+{
+    for (const std::string jobs : {"1", "3"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        ScratchFolder site, scratch;
+        for (const char* name : {"same.htm", "changed.htm", "new.htm", "page.htm", "page.html", "sub/deep.htm"})
+            WriteBytes(site / name, std::string("<p>") + name);
+        ASSERT_EQ(RunTool(Quote(site.path()), scratch.path(), scratch).exitCode, 0);
+        for (const char* name : {"same", "changed", "page", "sub/deep"}) {
+            SetModified(site / (std::string(name) + ".txt"), 2000);
+            WriteBytes(site / (std::string(name) + ".txt"), "old output");
+            SetModified(site / (std::string(name) + ".txt"), 2000);
+        }
+        for (const char* name : {"same.htm", "changed.htm", "page.htm", "page.html", "sub/deep.htm"})
+            SetModified(site / name, 1000);
+        SetModified(site / "changed.htm", 3000);
+        SetModified(site / "page.htm", 3000); // page.html is older, but shares the output
+        std::filesystem::remove(site / "new.txt");
+
+        const auto before = TreeContents(site.path());
+        const ToolResult plan = RunTool("--newer --dry-run --jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(plan.exitCode, 0);
+        EXPECT_EQ(plan.out, site.path() + "/changed.htm -> " + site.path() + "/changed.txt  [replaces existing file]\n" +
+                                site.path() + "/new.htm -> " + site.path() + "/new.txt\n" +
+                                site.path() + "/page.htm -> " + site.path() + "/page.txt  [replaces existing file]\n" +
+                                site.path() + "/page.html -> " + site.path() + "/page.txt  [same output as " +
+                                site.path() + "/page.htm]\n" +
+                                "Skipped same.htm: its output " + site.path() + "/same.txt is up to date\n" +
+                                "Skipped deep.htm: its output " + site.path() + "/sub/deep.txt is up to date\n");
+        EXPECT_EQ(plan.err, "Dry run: 10 files and 1 folders met; 3 files would be written, 0 skipped, 2 up to date.\n");
+        EXPECT_EQ(TreeContents(site.path()), before);
+
+        const ToolResult r = RunTool("--newer --jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "10 files and 1 folders met; 3 files written, 0 skipped, 2 up to date.\n");
+        EXPECT_EQ(ReadBytes(site / "same.txt"), "old output");
+        EXPECT_EQ(ReadBytes(site / "sub/deep.txt"), "old output");
+        EXPECT_EQ(ReadBytes(site / "changed.txt"), "\r\n\r\nchanged.htm\r\n");
+        EXPECT_EQ(ReadBytes(site / "new.txt"), "\r\n\r\nnew.htm\r\n");
+        EXPECT_EQ(ReadBytes(site / "page.txt"), "\r\n\r\npage.html\r\n");
+
+        // Nothing changed since: nothing is written.
+        const ToolResult again = RunTool("--newer --jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(again.err, "11 files and 1 folders met; 0 files written, 0 skipped, 6 up to date.\n");
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Dry run
 // ---------------------------------------------------------------------------
 
@@ -218,6 +361,8 @@ TEST(BatchTool, RejectsBadUsageWithExitCode2)
         {Quote(site / "nowhere"), "folder does not exist: " + site / "nowhere"},
         {Quote(site / "a.htm"), "folder does not exist"},
         {"--bogus " + Quote(site.path()), "--bogus"},
+        {"--jobs 0 " + Quote(site.path()), "--jobs: '0' is not a whole number from 1 to 256"},
+        {"--jobs x " + Quote(site.path()), "--jobs: 'x'"},
         {"", "FOLDER is required"},
     };
     for (const auto& c : cases) {
@@ -230,7 +375,7 @@ TEST(BatchTool, RejectsBadUsageWithExitCode2)
 }
 
 // A file that cannot be written ends the run with a message that names the
-// file and the reason.
+// file and the reason; one file at a time, no later file is begun.
 TEST(BatchTool, ReportsAFileErrorAndStops)
 {
     ScratchFolder site, scratch;
@@ -239,7 +384,7 @@ TEST(BatchTool, ReportsAFileErrorAndStops)
     WriteBytes(site / "c.htm", "C");
     WriteBytes(site / "b.txt", "locked");
     ::chmod((site / "b.txt").c_str(), 0444);
-    const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
+    const ToolResult r = RunTool("--jobs 1 " + Quote(site.path()), scratch.path(), scratch);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "verdalo-batch: Cannot create file " + site.path() + "/b.txt: Permission denied\n"
                      "4 files and 0 folders met; 1 files written, 0 skipped.\n");
@@ -300,6 +445,7 @@ TEST(BatchTool, FilterRejectsOptionsThatNeedAFolder)
         {"--mask '*.x' -", "need a FOLDER"},
         {"--dry-run -", "need a FOLDER"},
         {"--no-subfolders -", "need a FOLDER"},
+        {"--jobs 2 -", "need a FOLDER"},
         {"--name a.txt " + Quote(site.path()), "--name is for standard input"},
     };
     for (const auto& c : cases) {

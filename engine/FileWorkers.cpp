@@ -1,0 +1,162 @@
+#include "engine/FileWorkers.h"
+
+#include "platform/FileError.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace engine {
+
+FileWorkers::FileWorkers(int threads, FileStore& files, Hooks hooks)
+    : files_(files), hooks_(std::move(hooks))
+{
+    const std::size_t count = static_cast<std::size_t>(std::max(threads, 1));
+    // Enough files in flight that no worker waits for the pass, few enough
+    // that a stop or an error leaves little begun beyond it.
+    window_ = 2 * count;
+    threads_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        threads_.emplace_back([this] { Work(); });
+}
+
+FileWorkers::~FileWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failed_ = true; // files not yet begun are not begun
+        closing_ = true;
+    }
+    workAvailable_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+}
+
+void FileWorkers::Work()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        workAvailable_.wait(lock, [this] { return closing_ || nextToStart_ < inFlight_.size(); });
+        if (nextToStart_ >= inFlight_.size())
+            return; // closing, and nothing left to take
+        Slot& slot = *inFlight_[nextToStart_++];
+        if (slot.state != State::Waiting)
+            continue; // nothing to do for it (see Submit)
+        if (failed_ || hooks_.stopRequested()) {
+            slot.state = State::Cancelled;
+            slotEnded_.notify_all();
+            continue;
+        }
+        slot.state = State::Running;
+        lock.unlock();
+        std::exception_ptr error;
+        std::optional<SkippedConversion> refused;
+        try {
+            refused = Run(slot.task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        slot.error = error;
+        if (refused)
+            slot.task.skip = std::move(refused);
+        slot.state = error ? State::Failed : State::Done;
+        if (error)
+            failed_ = true;
+        slotEnded_.notify_all();
+    }
+}
+
+std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
+{
+    std::string bytes = files_.LoadBytes(task.sourcePath);
+    if (task.skip || task.outputPath.empty())
+        return std::nullopt;
+    const std::optional<platform::StringList> lines = ConvertedLines(std::move(bytes), task.baseName, task.settings);
+    if (!lines)
+        return std::nullopt;
+    // As in the one-file pass: an output name taken by a link, a folder, a
+    // pipe or a device is left as it is, also when it became so just now.
+    std::string reason = platform::NotRegularFileReason(task.outputPath);
+    if (reason.empty()) {
+        try {
+            files_.Save(*lines, task.outputPath);
+            return std::nullopt;
+        } catch (const platform::RefusedFile& e) {
+            reason = e.reason();
+        }
+    }
+    return SkippedConversion{task.name, task.outputPath, {}, SkipCause::OutputNotRegular, reason};
+}
+
+void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
+{
+    Slot& oldest = *inFlight_.front();
+    slotEnded_.wait(lock, [&] { return oldest.state != State::Waiting && oldest.state != State::Running; });
+    std::unique_ptr<Slot> slot = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    if (nextToStart_ > 0)
+        --nextToStart_; // else a slot with nothing to do, not yet passed by a worker
+    if (!slot->task.outputKey.empty()) {
+        const auto pending = pendingOutputs_.find(slot->task.outputKey);
+        if (--pending->second == 0)
+            pendingOutputs_.erase(pending);
+    }
+    if (slot->state == State::Failed && !firstError_)
+        firstError_ = slot->error;
+    // After the first error nothing more is reported, as if the run had
+    // ended at that file.
+    if (slot->state == State::Done && slot->task.skip && !firstError_) {
+        lock.unlock();
+        hooks_.reportSkipped(*slot->task.skip);
+        lock.lock();
+    }
+}
+
+void FileWorkers::RetireAllAndThrow(std::unique_lock<std::mutex>& lock)
+{
+    while (!inFlight_.empty())
+        RetireOldest(lock);
+    failed_ = false;
+    if (std::exception_ptr error = std::exchange(firstError_, nullptr))
+        std::rethrow_exception(error);
+}
+
+void FileWorkers::Submit(FileTask task)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    // An earlier file with the same output is written first.
+    if (!task.outputKey.empty())
+        while (!failed_ && pendingOutputs_.count(task.outputKey) != 0)
+            RetireOldest(lock);
+    while (!failed_ && inFlight_.size() >= window_)
+        RetireOldest(lock);
+    if (failed_ || firstError_)
+        RetireAllAndThrow(lock);
+    // A file skipped as up to date is not read: there is nothing for a
+    // worker to do, only its report to keep in order.
+    const bool noWork = task.skip && task.skip->cause == SkipCause::UpToDate;
+    if (noWork && inFlight_.empty()) {
+        lock.unlock();
+        hooks_.reportSkipped(*task.skip);
+        return;
+    }
+    if (!task.outputKey.empty())
+        ++pendingOutputs_[task.outputKey];
+    auto slot = std::make_unique<Slot>();
+    slot->task = std::move(task);
+    if (noWork)
+        slot->state = State::Done;
+    inFlight_.push_back(std::move(slot));
+    lock.unlock();
+    if (!noWork)
+        workAvailable_.notify_one();
+}
+
+void FileWorkers::Finish()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    RetireAllAndThrow(lock);
+}
+
+} // namespace engine

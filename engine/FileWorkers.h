@@ -1,0 +1,110 @@
+#pragma once
+// Worker threads for the conversion pass of verdalo-batch: the pass decides
+// each file in listing order on its own thread (names, skips, the walk), and
+// the workers read, convert and write the files, several at a time.
+//
+// What a run looks like from outside stays that of one file at a time:
+// - the outputs are the same bytes: each file is converted alone, and two
+//   files with the same output are written in listing order (the later one
+//   is handed over only once the earlier one is written);
+// - skips are reported on the pass's thread, in listing order;
+// - a file error stops the run as at that file: no file is begun after it,
+//   the files under way are finished, and the error of the first failed file
+//   in listing order is thrown to the pass; a stop request begins no further
+//   file either.
+#include "engine/Conversion.h"
+#include "engine/FileStore.h"
+#include "engine/WindowPort.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// One listed file as the pass has decided it.
+struct FileTask {
+    std::string name; // as listed
+    std::string sourcePath;
+    std::string baseName; // of the listed name: the page's title
+    ConversionSettings settings;
+    std::string outputPath; // empty when the direction writes nothing
+    // The output file's identity (its folder's device and inode and its
+    // name), so that two paths to one file are known as one.
+    std::string outputKey;
+    // Set when the output must not be written: this skip is reported, and
+    // the file is still read (its read errors count, as in the pass) unless
+    // it is skipped as up to date.
+    std::optional<SkippedConversion> skip;
+};
+
+class FileWorkers {
+public:
+    struct Hooks {
+        // Asked, from any thread, before a file is begun.
+        std::function<bool()> stopRequested = [] { return false; };
+        // Called on the pass's thread, in listing order.
+        std::function<void(const SkippedConversion&)> reportSkipped = [](const SkippedConversion&) {};
+    };
+
+    // `threads` workers (at least 1) reading and writing through `files`,
+    // which must take calls from several threads at once.
+    FileWorkers(int threads, FileStore& files, Hooks hooks);
+    // Begins no further file and waits for those under way; reports nothing.
+    ~FileWorkers();
+    FileWorkers(const FileWorkers&) = delete;
+    FileWorkers& operator=(const FileWorkers&) = delete;
+
+    // Hands over the next file in listing order. Waits while the files in
+    // flight fill the window, or while an earlier file with the same output
+    // is not yet written. Once a file has failed, finishes the files under
+    // way and throws the error of the first failed file in listing order.
+    void Submit(FileTask task);
+
+    // Waits for every file handed over and reports their skips; throws as
+    // Submit does. The workers then take new files again.
+    void Finish();
+
+private:
+    enum class State { Waiting, Running, Done, Failed, Cancelled };
+    struct Slot {
+        FileTask task;
+        State state = State::Waiting;
+        std::exception_ptr error;
+    };
+
+    void Work();
+    // Reads, converts and writes one file; an output name that turns out to
+    // be taken by something other than a regular file gives the skip to
+    // report in its place.
+    std::optional<SkippedConversion> Run(const FileTask& task);
+    // Waits for the oldest file in flight to end, reports it and drops it.
+    void RetireOldest(std::unique_lock<std::mutex>& lock);
+    void RetireAllAndThrow(std::unique_lock<std::mutex>& lock);
+
+    FileStore& files_;
+    Hooks hooks_;
+    std::size_t window_;
+
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable slotEnded_;
+    std::deque<std::unique_ptr<Slot>> inFlight_; // listing order, not yet retired
+    std::size_t nextToStart_ = 0;                // index in inFlight_
+    bool failed_ = false;                        // a file failed: begin no other
+    bool closing_ = false;
+    std::exception_ptr firstError_;               // of the first failed file retired
+    std::unordered_map<std::string, int> pendingOutputs_; // outputKey -> files in flight
+    std::vector<std::thread> threads_;
+};
+
+} // namespace engine
