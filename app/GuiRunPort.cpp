@@ -152,7 +152,10 @@ FileNames GuiRunPort::ListWhileRepainting(const std::string& folder, const std::
     QEventLoop wait;
     std::thread reader([&] {
         names = std::make_shared<const platform::StringList>(platform::ListMatchingFiles(folder, mask));
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+        // By name, so the call is made and freed inside Qt on both sides (a
+        // functor's slot object would be freed on this thread after the GUI
+        // thread ran it, through reference counts the race checker cannot see).
+        QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
     });
     ++listing_;
     wait.exec(QEventLoop::ExcludeUserInputEvents);
