@@ -106,7 +106,9 @@ void InterfaceLanguage::Load(const std::string& path)
         QObject* target = Target(key);
         if (!target)
             continue;
-        const std::string text = platform::ReadProfileString(path, kInterface, key.key, Text(key));
+        // A missing key keeps the target's text whole, blanks at its end
+        // included (the Windows default would lose them).
+        const std::string text = platform::FindProfileString(path, kInterface, key.key).value_or(Text(key));
         const QString shown = texts::Shown(text);
         if (auto* filter = qobject_cast<FilterComboBox*>(target))
             filter->SetFilter(text);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -68,7 +69,7 @@ std::vector<Line> SplitLines(std::string_view bytes)
 
 // What a line holds, for the search.
 struct Parsed {
-    enum Kind { Other, Section, Key } kind = Other;
+    enum Kind { Blank, Comment, Section, Key, Other } kind = Blank;
     std::string_view name;  // section or key name, blanks dropped
     std::string_view value; // key value, blanks dropped
 };
@@ -76,43 +77,52 @@ struct Parsed {
 Parsed ParseLine(std::string_view text)
 {
     std::string_view t = TrimBlanks(text);
-    if (t.empty() || t.front() == ';')
+    if (t.empty())
         return {};
+    if (t.front() == ';')
+        return {Parsed::Comment, {}, {}};
     if (t.front() == '[') {
-        std::size_t close = t.find(']');
-        if (close == std::string_view::npos)
-            return {};
-        return {Parsed::Section, TrimBlanks(t.substr(1, close - 1)), {}};
+        // A header without its ']' still opens a section, named by the rest
+        // of the line.
+        std::string_view name = t.substr(1);
+        return {Parsed::Section, TrimBlanks(name.substr(0, name.find(']'))), {}};
     }
     std::size_t equals = t.find('=');
     if (equals == std::string_view::npos)
-        return {};
+        return {Parsed::Other, {}, {}};
     return {Parsed::Key, TrimBlanks(t.substr(0, equals)), TrimBlanks(t.substr(equals + 1))};
 }
 
-// Where a key stands in the file, and where its section ends.
+// Where a key stands in the file. Only the first section of the name counts:
+// a later section of the same name is neither read nor written.
 struct Location {
-    std::optional<std::size_t> keyLine;      // the first matching key line
-    std::optional<std::size_t> lastOfSection; // last non-blank line of the first matching section
+    bool sectionFound = false;
+    std::optional<std::size_t> keyLine; // the first matching key line
+    std::size_t lastEntry = 0;          // the header, or the section's last entry line
 };
 
 Location Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key)
 {
     Location where;
-    bool inSection = false;
-    bool inFirstSection = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         Parsed p = ParseLine(lines[i].text);
         if (p.kind == Parsed::Section) {
-            bool matches = EqualIgnoringAsciiCase(p.name, section);
-            inFirstSection = matches && !where.lastOfSection;
-            inSection = matches;
-        } else if (p.kind == Parsed::Key && inSection && EqualIgnoringAsciiCase(p.name, key)) {
+            if (where.sectionFound)
+                return where; // the first section of the name has ended
+            if (EqualIgnoringAsciiCase(p.name, section)) {
+                where.sectionFound = true;
+                where.lastEntry = i;
+            }
+            continue;
+        }
+        if (!where.sectionFound)
+            continue;
+        if (p.kind == Parsed::Key && EqualIgnoringAsciiCase(p.name, key)) {
             where.keyLine = i;
             return where;
         }
-        if (inFirstSection && !TrimBlanks(lines[i].text).empty())
-            where.lastOfSection = i;
+        if (p.kind == Parsed::Key || p.kind == Parsed::Other)
+            where.lastEntry = i;
     }
     return where;
 }
@@ -128,18 +138,28 @@ std::string_view Unquote(std::string_view value)
 
 } // namespace
 
-std::string ReadProfileString(const std::string& path, std::string_view section,
-                              std::string_view key, std::string_view defaultValue)
+std::optional<std::string> FindProfileString(const std::string& path, std::string_view section,
+                                             std::string_view key)
 {
     std::string bytes;
     if (detail::ReadWholeFile(path, bytes) != 0)
-        return std::string(defaultValue);
+        return std::nullopt;
     std::vector<Line> lines = SplitLines(bytes);
     Location where = Locate(lines, TrimBlanks(section), TrimBlanks(key));
     if (!where.keyLine)
-        return std::string(defaultValue);
+        return std::nullopt;
     std::string_view value = Unquote(ParseLine(lines[*where.keyLine].text).value);
     return std::string(value.substr(0, kMaxProfileValue));
+}
+
+std::string ReadProfileString(const std::string& path, std::string_view section,
+                              std::string_view key, std::string_view defaultValue)
+{
+    if (std::optional<std::string> found = FindProfileString(path, section, key))
+        return std::move(*found);
+    while (!defaultValue.empty() && defaultValue.back() == ' ')
+        defaultValue.remove_suffix(1);
+    return std::string(defaultValue);
 }
 
 void WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
@@ -162,32 +182,31 @@ void WriteProfileString(const std::string& path, std::string_view section, std::
             break;
         }
     }
-
-    std::string keyLine;
-    keyLine.reserve(key.size() + 1 + value.size());
-    keyLine.append(key).append("=").append(value);
+    // A line written, or one that a new line follows, ends with a break.
+    auto breakOf = [&](const Line& line) { return line.lineBreak.empty() ? lineBreak : line.lineBreak; };
 
     Location where = Locate(lines, section, key);
     std::string out;
-    out.reserve(bytes.size() + section.size() + keyLine.size() + 8);
+    out.reserve(bytes.size() + section.size() + key.size() + value.size() + 8);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         if (where.keyLine == i) {
-            out.append(keyLine).append(line.lineBreak);
+            out.append(ParseLine(line.text).name).append("=").append(value).append(breakOf(line));
             continue;
         }
-        out.append(line.text).append(line.lineBreak);
-        if (!where.keyLine && where.lastOfSection == i) {
-            if (line.lineBreak.empty())
-                out.append(lineBreak);
-            out.append(keyLine).append(line.lineBreak.empty() ? std::string_view() : lineBreak);
+        out.append(line.text);
+        if (where.sectionFound && !where.keyLine && where.lastEntry == i) {
+            out.append(breakOf(line));
+            out.append(key).append("=").append(value).append(lineBreak);
+        } else {
+            out.append(line.lineBreak);
         }
     }
-    if (!where.keyLine && !where.lastOfSection) {
+    if (!where.sectionFound) {
         if (!lines.empty() && lines.back().lineBreak.empty())
             out.append(lineBreak);
         out.append("[").append(section).append("]").append(lineBreak);
-        out.append(keyLine).append(lineBreak);
+        out.append(key).append("=").append(value).append(lineBreak);
     }
     // A settings file kept elsewhere behind a link stays there: the file
     // the link points to is the one replaced.

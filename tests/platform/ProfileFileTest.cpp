@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -43,7 +44,19 @@ TEST(ReadProfileString, FindsTheValueTheWayWindowsDoes)
         {"[Other]\r\nLanguage=German\r\n[Options]\r\nLanguage=Russian\r\n", "Options", "Language",
          "Russian"},
         {"[Options]\r\nLanguage=Russian\r\nLanguage=German\r\n", "Options", "Language", "Russian"},
-        {"[Options]\r\n[Options]\r\nLanguage=Russian\r\n", "Options", "Language", "Russian"},
+        // Of two sections with one name only the first counts.
+        {"[Options]\r\n[Options]\r\nLanguage=Russian\r\n", "Options", "Language", "<default>"},
+        {"[Options]\r\nA=1\r\n[x]\r\n[OPTIONS]\r\nLanguage=Russian\r\n", "Options", "Language",
+         "<default>"},
+        {"[Options]\r\nLanguage=German\r\n[Options]\r\nLanguage=Russian\r\n", "Options", "Language",
+         "German"},
+        // A header without its ']' still opens a section, named by the rest
+        // of the line; what follows a ']' is not part of the name.
+        {"[Options\r\nLanguage=Russian\r\n", "Options", "Language", "Russian"},
+        {"[Other]\r\n[ Options \r\nLanguage=Russian\r\n", "Options", "Language", "Russian"},
+        {"[Options\r\nLanguage=Russian\r\n", "Options\r", "Language", "<default>"},
+        {"[Options] ; main\r\nLanguage=Russian\r\n", "Options", "Language", "Russian"},
+        {"[Options]\r\n[Other\r\nLanguage=Russian\r\n", "Options", "Language", "<default>"},
         // The value runs to the end of the line, '=' and ';' included.
         {"[S]\r\nK=a=b ; c\r\n", "S", "K", "a=b ; c"},
         // Any line break ends a line, and so does the end of the file.
@@ -63,7 +76,6 @@ TEST(ReadProfileString, FindsTheValueTheWayWindowsDoes)
         {"Language=Russian\r\n[Options]\r\n", "Options", "Language", "<default>"},
         {"[Options]\r\n;Language=Russian\r\n", "Options", "Language", "<default>"},
         {"[Options]\r\nLanguage\r\n", "Options", "Language", "<default>"},
-        {"[Options\r\nLanguage=Russian\r\n", "Options", "Language", "<default>"},
         {"", "Options", "Language", "<default>"},
     };
     TempFolder folder;
@@ -75,15 +87,34 @@ TEST(ReadProfileString, FindsTheValueTheWayWindowsDoes)
     }
 }
 
-// The default comes back as given, blanks included, so a caller that passes
-// the current text keeps it.
-TEST(ReadProfileString, GivesTheDefaultUnchangedWhenNothingIsFound)
+// When nothing is found the default comes back without its trailing
+// spaces; FindProfileString tells a missing key from any value.
+TEST(ReadProfileString, GivesTheDefaultWithoutTrailingSpaces)
 {
     TempFolder folder;
-    EXPECT_EQ(platform::ReadProfileString(folder / "missing.ini", "Options", "Language", "English"),
-              "English");
-    EXPECT_EQ(platform::ReadProfileString(folder.path(), "Options", "Language", " Folders: "),
-              " Folders: ");
+    const std::string path = folder / "Verdalo.ini";
+    WriteBytes(path, "[Interface]\r\nEmpty=\r\nSpaced=\" x \"\r\n");
+    const struct {
+        std::string path;
+        std::string_view key;
+        std::string_view defaultValue;
+        std::string want;
+        std::optional<std::string> found;
+    } cases[] = {
+        {folder / "missing.ini", "Language", "English", "English", std::nullopt},
+        {folder / "missing.ini", "Language", " Folders: ", " Folders:", std::nullopt},
+        {folder.path(), "Language", "a b  \t  ", "a b  \t", std::nullopt},
+        {path, "Missing", "   ", "", std::nullopt},
+        {path, "Missing", "", "", std::nullopt},
+        // A value found is never trimmed by the default's rule.
+        {path, "Empty", "x ", "", ""},
+        {path, "Spaced", "x ", " x ", " x "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " <" + std::string(c.defaultValue) + ">");
+        EXPECT_EQ(platform::ReadProfileString(c.path, "Interface", c.key, c.defaultValue), c.want);
+        EXPECT_EQ(platform::FindProfileString(c.path, "Interface", c.key), c.found);
+    }
 }
 
 TEST(WriteProfileString, ChangesOnlyTheLineOfTheKey)
@@ -97,27 +128,49 @@ TEST(WriteProfileString, ChangesOnlyTheLineOfTheKey)
     } cases[] = {
         // A missing file gets the section and the key, with CR LF.
         {"", "Options", "Language", "English", "[Options]\r\nLanguage=English\r\n"},
-        // An existing key is replaced in place; every other line stays as
-        // it was, spacing, comments and blank lines included.
+        // An existing key is replaced in place, spelled as in the file;
+        // every other line stays as it was, spacing, comments and blank
+        // lines included.
         {"; settings\r\n[options]\r\n  language = Russian \r\n\r\n[Configuration]\r\nSource Folder=C:\\\r\n",
          "Options", "Language", "English",
-         "; settings\r\n[options]\r\nLanguage=English\r\n\r\n[Configuration]\r\nSource Folder=C:\\\r\n"},
-        // A missing key goes after the last non-blank line of its section.
+         "; settings\r\n[options]\r\nlanguage=English\r\n\r\n[Configuration]\r\nSource Folder=C:\\\r\n"},
+        {"[OPTIONS]\r\nCHARS PER LINE=60\r\n", "Options", "Chars Per Line", "75",
+         "[OPTIONS]\r\nCHARS PER LINE=75\r\n"},
+        // A missing key goes after the last entry of its section (a line
+        // that is neither blank nor a comment), or right after the header.
         {"[Options]\r\nLanguage=English\r\n\r\n[Configuration]\r\n", "Options", "Chars Per Line",
          "75", "[Options]\r\nLanguage=English\r\nChars Per Line=75\r\n\r\n[Configuration]\r\n"},
         {"[Options]\r\n", "Options", "Chars Per Line", "75", "[Options]\r\nChars Per Line=75\r\n"},
+        {"[Options]\r\nLanguage=English\r\n; the folders:\r\n[Configuration]\r\n", "Options",
+         "Chars Per Line", "75",
+         "[Options]\r\nLanguage=English\r\nChars Per Line=75\r\n; the folders:\r\n[Configuration]\r\n"},
+        {"[Options]\r\n; none yet\r\n", "Options", "Language", "English",
+         "[Options]\r\nLanguage=English\r\n; none yet\r\n"},
+        {"[Options]\r\nstray line\r\n\r\n; end\r\n", "Options", "Language", "English",
+         "[Options]\r\nstray line\r\nLanguage=English\r\n\r\n; end\r\n"},
+        // Only the first of two sections with one name is written to.
+        {"[Options]\r\nA=1\r\n[Options]\r\nLanguage=Russian\r\n", "Options", "Language", "English",
+         "[Options]\r\nA=1\r\nLanguage=English\r\n[Options]\r\nLanguage=Russian\r\n"},
+        // A header without its ']' is a section of its own.
+        {"[Options\r\nA=1\r\n", "Options", "Language", "English",
+         "[Options\r\nA=1\r\nLanguage=English\r\n"},
         // A missing section goes at the end.
         {"[Options]\r\nLanguage=English\r\n", "Configuration", "Source Folder", "/web/",
          "[Options]\r\nLanguage=English\r\n[Configuration]\r\nSource Folder=/web/\r\n"},
         // An empty value is written as "Key=".
         {"[Configuration]\r\nResult Folder=/out/\r\n", "Configuration", "Result Folder", "",
          "[Configuration]\r\nResult Folder=\r\n"},
-        // New lines take the file's own line break; a missing last break
-        // is supplied before anything is added after that line.
+        // New lines take the file's own line break, and every line written
+        // ends with one, also as the file's last line.
         {"[Options]\nLanguage=English\n", "Options", "Chars Per Line", "-5",
          "[Options]\nLanguage=English\nChars Per Line=-5\n"},
         {"[Options]\nLanguage=English", "Options", "Chars Per Line", "80",
-         "[Options]\nLanguage=English\nChars Per Line=80"},
+         "[Options]\nLanguage=English\nChars Per Line=80\n"},
+        {"[Options]\nLanguage=English", "Options", "Language", "Russian",
+         "[Options]\nLanguage=Russian\n"},
+        {"[Options]", "Options", "Language", "Russian", "[Options]\r\nLanguage=Russian\r\n"},
+        {"[Options]\r\nLanguage=English\r\n[Other]\r\nK=v", "Other", "K", "w",
+         "[Options]\r\nLanguage=English\r\n[Other]\r\nK=w\r\n"},
         {"[Options]\rLanguage=English\r", "Other", "K", "v",
          "[Options]\rLanguage=English\r[Other]\rK=v\r"},
         {"; only a comment", "Options", "Language", "English",
