@@ -63,7 +63,12 @@ void BatchWindow::ReportSkipped(const engine::SkippedConversion& skipped)
     }
     if (showProgress_ && skipReport_ == stderr)
         std::fputs("\r\033[K", stderr);
-    std::fprintf(skipReport_, "%s\n", engine::DescribeSkip(skipped).c_str());
+    const NameStyle style = skipReport_ == stderr ? stderrNames_ : NameStyle::Escaped;
+    engine::SkippedConversion shown = skipped;
+    shown.name = Shown(skipped.name, style);
+    shown.outputPath = Shown(skipped.outputPath, style);
+    shown.listedName = Shown(skipped.listedName, style);
+    std::fprintf(skipReport_, "%s\n", engine::DescribeSkip(shown).c_str());
     drawn_ = -1;
 }
 
@@ -71,7 +76,7 @@ void BatchWindow::ReportUnreadableFolder(const std::string& folder, const std::s
 {
     if (showProgress_)
         std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "verdalo-batch: %s\n", engine::DescribeUnreadableFolder(folder, reason).c_str());
+    std::fprintf(stderr, "verdalo-batch: %s\n", engine::DescribeUnreadableFolder(Shown(folder, stderrNames_), reason).c_str());
     drawn_ = -1;
 }
 
@@ -167,9 +172,9 @@ void DryRunStore::Save(const platform::StringList&, const std::string& path)
         struct stat st {};
         planned.replacesExisting = ::lstat(path.c_str(), &st) == 0;
     }
-    std::string line = planned.input + " -> " + planned.output;
+    std::string line = ShownName(planned.input) + " -> " + ShownName(planned.output);
     if (!planned.sharedWith.empty())
-        line += "  [same output as " + planned.sharedWith + "]";
+        line += "  [same output as " + ShownName(planned.sharedWith) + "]";
     else if (planned.replacesExisting)
         line += "  [replaces existing file]";
     std::printf("%s\n", line.c_str());

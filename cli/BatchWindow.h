@@ -3,6 +3,7 @@
 // list of the source folder under a mask, the settings given on the command
 // line, a progress bar on stderr, and the two file stores (real and dry run).
 #include "engine/FileStore.h"
+#include "cli/ShownName.h"
 #include "engine/WindowPort.h"
 #include "platform/StringList.h"
 
@@ -51,6 +52,7 @@ public:
     // Skipped conversions go to `out` as they happen (stderr for a run,
     // stdout for a dry run); those skipped as up to date only in a dry run,
     // for a run they are only counted.
+    // Names in them are shell-escaped on a terminal and always on stdout.
     void SetSkipReport(std::FILE* out) { skipReport_ = out; }
     int SkippedCount() const { return skipped_; }
     int UpToDateCount() const { return upToDate_; }
@@ -73,6 +75,7 @@ private:
     std::unordered_set<std::string> listed_;
     std::atomic<bool>& stop_;
     std::FILE* skipReport_ = stderr;
+    NameStyle stderrNames_ = NameStyleFor(2);
     int skipped_ = 0;
     int upToDate_ = 0;
 
@@ -106,7 +109,9 @@ private:
 
 // The dry-run store: reads nothing and writes nothing; it prints on stdout
 // which input would give which output, marking an output that would replace
-// a file there now or that an earlier input of the run gives as well.
+// a file there now or that an earlier input of the run gives as well. The
+// names are always shell-escaped (ShownName), so that every line of the plan
+// is one conversion.
 class DryRunStore final : public engine::FileStore {
 public:
     std::string LoadBytes(const std::string& path) override;

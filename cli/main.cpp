@@ -4,6 +4,7 @@
 #include "cli/BatchWindow.h"
 #include "cli/Filter.h"
 #include "cli/Options.h"
+#include "cli/ShownName.h"
 
 #include "engine/Converter.h"
 #include "engine/FileWorkers.h"
@@ -24,6 +25,7 @@
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +49,16 @@ int UsageError(const std::string& message)
 {
     std::fprintf(stderr, "verdalo-batch: %s\nRun with --help for usage.\n", message.c_str());
     return kUsageError;
+}
+
+// The error's message with its file name shell-escaped on a terminal.
+std::string ShownMessage(const platform::FileError& e)
+{
+    std::string message = e.what();
+    const std::size_t at = message.find(e.path());
+    if (at != std::string::npos && !e.path().empty())
+        message.replace(at, e.path().size(), cli::Shown(e.path(), cli::NameStyleFor(STDERR_FILENO)));
+    return message;
 }
 
 // The folder as an absolute path, so the walk can change the current
@@ -111,7 +123,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs)
         converter.ConvertFolders();
     } catch (const platform::FileError& e) {
         window.EndProgress();
-        std::fprintf(stderr, "verdalo-batch: %s\n", e.what());
+        std::fprintf(stderr, "verdalo-batch: %s\n", ShownMessage(e).c_str());
         status = kFileError;
     }
     window.EndProgress();
@@ -176,6 +188,6 @@ int main(int argc, char** argv)
     if (app.count("--name"))
         return UsageError("--name is for standard input (FOLDER -)");
     if (!platform::FolderExists(o.folder))
-        return UsageError("folder does not exist: " + o.folder);
+        return UsageError("folder does not exist: " + cli::Shown(o.folder, cli::NameStyleFor(STDERR_FILENO)));
     return ConvertFolder(o, *width, jobs);
 }

@@ -344,6 +344,71 @@ TEST(BatchTool, DryRunListsThePlanAndWritesNothing)
     }
 }
 
+// Runs the tool as RunTool does, with stdout and stderr on a terminal (a
+// pseudo-terminal of script(1)); gives the exit code and what the terminal
+// received (in `out`, line ends as CR LF).
+ToolResult RunToolOnTerminal(const std::string& args, const ScratchFolder& scratch)
+{
+    const std::string out = scratch / "terminal.out";
+    const std::string command = "script -qec " + Quote(Quote(VERDALO_BATCH) + " " + args) + " /dev/null >" +
+                                Quote(out) + " 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    ToolResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadBytes(out);
+    std::filesystem::remove(out);
+    return r;
+}
+
+// Names with control characters are shell-escaped as ls does on a
+// terminal: always in the plan of a dry run, in reports only on a
+// terminal. Other names are printed as they are.
+TEST(BatchTool, EscapesControlCharactersOfNames)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "a\nb.htm", "1");
+    WriteBytes(site / "e\x1b[2Jx.htm", "2");
+    WriteBytes(site / "plain \xD0\xB4.htm", "3");
+    WriteBytes(site / "s\n.htm", "4");
+    ASSERT_EQ(::symlink("elsewhere", (site / "s\n.txt").c_str()), 0);
+    const std::string& f = site.path(); // holds no control character
+    const std::string skip =
+        "Skipped 's'$'\\n''.htm': its output '" + f + "/s'$'\\n''.txt' is a symbolic link, not a regular file";
+
+    const ToolResult plan = RunTool("--dry-run " + Quote(f), scratch.path(), scratch);
+    EXPECT_EQ(plan.exitCode, 0);
+    EXPECT_EQ(plan.out, "'" + f + "/a'$'\\n''b.htm' -> '" + f + "/a'$'\\n''b.txt'\n"
+                        "'" + f + "/e'$'\\033''[2Jx.htm' -> '" + f + "/e'$'\\033''[2Jx.txt'\n" +
+                        f + "/plain \xD0\xB4.htm -> " + f + "/plain \xD0\xB4.txt\n" + skip + "\n");
+
+    const ToolResult onTerminal = RunToolOnTerminal("--jobs 1 " + Quote(f), scratch);
+    EXPECT_EQ(onTerminal.exitCode, 0);
+    EXPECT_NE(onTerminal.out.find(skip + "\r\n"), std::string::npos) << onTerminal.out;
+    EXPECT_EQ(onTerminal.out.find("\x1b[2J"), std::string::npos) << onTerminal.out;
+
+    // Into a file or a pipe the report keeps the name as it is.
+    const ToolResult r = RunTool("--jobs 1 " + Quote(f), scratch.path(), scratch);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Skipped s\n.htm: its output " + f + "/s\n.txt is a symbolic link, not a regular file\n"
+                     "8 files and 0 folders met; 3 files written, 1 skipped.\n");
+    EXPECT_EQ(ReadBytes(site / "e\x1b[2Jx.txt"), "2\r\n");
+}
+
+// A file error on a terminal names the file escaped.
+TEST(BatchTool, EscapesTheNameInAFileErrorOnATerminal)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "b\x1b.htm", "B");
+    WriteBytes(site / "b\x1b.txt", "locked");
+    ::chmod((site / "b\x1b.txt").c_str(), 0444);
+    const ToolResult onTerminal = RunToolOnTerminal(Quote(site.path()), scratch);
+    EXPECT_EQ(onTerminal.exitCode, 1);
+    EXPECT_NE(onTerminal.out.find("verdalo-batch: Cannot create file '" + site.path() +
+                                  "/b'$'\\033''.txt': Permission denied\r\n"),
+              std::string::npos)
+        << onTerminal.out;
+}
+
 // ---------------------------------------------------------------------------
 // Errors
 // ---------------------------------------------------------------------------
