@@ -17,6 +17,7 @@ constexpr const char* kLanguageKey = "Language";
 constexpr const char* kSourceFolderKey = "Source Folder";
 constexpr const char* kResultFolderKey = "Result Folder";
 constexpr const char* kCharsPerLineKey = "Chars Per Line";
+constexpr const char* kReadableKey = "Readable Text";
 
 std::string EnvironmentValue(const char* name)
 {
@@ -42,6 +43,7 @@ SavedSettings AppSettings::Read() const
     s.resultFolder = platform::ReadProfileString(path_, kConfiguration, kResultFolderKey, "");
     s.charsPerLine = platform::ParseWholeNumber(platform::ReadProfileString(path_, kOptions, kCharsPerLineKey, ""))
                          .value_or(defaults.charsPerLine);
+    s.readable = platform::ReadProfileString(path_, kOptions, kReadableKey, "0") == "1";
     return s;
 }
 
@@ -56,4 +58,6 @@ void AppSettings::Write(const SavedSettings& s) const
     platform::WriteProfileString(path_, kConfiguration, kSourceFolderKey, s.sourceFolder);
     platform::WriteProfileString(path_, kConfiguration, kResultFolderKey, s.resultFolder);
     platform::WriteProfileString(path_, kOptions, kCharsPerLineKey, std::to_string(s.charsPerLine));
+    if (s.readable || platform::FindProfileString(path_, kOptions, kReadableKey))
+        platform::WriteProfileString(path_, kOptions, kReadableKey, s.readable ? "1" : "0");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The settings file: where it stands, and the four values the window reads
-// from it at start-up and writes to it at the end.
+// The settings file: where it stands, and the values the window reads from
+// it at start-up and writes to it at the end.
 #include <cstdint>
 #include <string>
 
@@ -9,6 +9,7 @@ struct SavedSettings {
     std::string sourceFolder;
     std::string resultFolder;
     std::int32_t charsPerLine = 75;
+    bool readable = false; // the readable-text box
 };
 
 class AppSettings {
@@ -21,7 +22,9 @@ public:
     // Missing file or keys give the defaults of SavedSettings; a line width
     // that is not a whole number gives 75.
     SavedSettings Read() const;
-    // Writes the four keys, making the file's folder when needed. Throws
+    // Writes the four keys, and the readable-text key when the box is on or
+    // the file has that key already (a file of a window that never had the
+    // box on stays as it was); makes the file's folder when needed. Throws
     // platform::FileError when the file cannot be written.
     void Write(const SavedSettings& settings) const;
 

@@ -60,6 +60,12 @@ void GuiRunPort::SetSubfolders(bool checked)
     mirror_.subfolders = checked;
 }
 
+void GuiRunPort::SetReadable(bool checked)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.readable = checked;
+}
+
 void GuiRunPort::SetProgressMaximum(std::int32_t maximum)
 {
     std::lock_guard lock(mutex_);
@@ -332,6 +338,12 @@ bool GuiRunPort::SubfoldersChecked()
 {
     std::lock_guard lock(mutex_);
     return Current().subfolders;
+}
+
+bool GuiRunPort::ReadableText()
+{
+    std::lock_guard lock(mutex_);
+    return Current().readable;
 }
 
 std::int32_t GuiRunPort::ProgressMaximum()

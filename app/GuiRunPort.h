@@ -70,6 +70,7 @@ public:
     void Reread();
     void SetDirection(engine::Direction direction);
     void SetSubfolders(bool checked);
+    void SetReadable(bool checked);
     void SetProgressMaximum(std::int32_t maximum);
     void SetCaption(const std::string& caption);
 
@@ -101,8 +102,7 @@ public:
     void EnterFolder(const std::string& folder) override;
     engine::Direction Direction() override;
     bool SubfoldersChecked() override;
-    // The window has no readable-text control yet: the plain conversion.
-    bool ReadableText() override { return false; }
+    bool ReadableText() override;
     std::int32_t ProgressMaximum() override;
     std::string WindowCaption() override;
     void SetStatusText(const std::string& text) override;
@@ -118,6 +118,7 @@ private:
     struct Mirror : FolderView {
         engine::Direction direction = engine::Direction::HtmlToText;
         bool subfolders = true;
+        bool readable = false;
         std::int32_t progressMaximum = 100;
         std::string caption;
     };

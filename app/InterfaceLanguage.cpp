@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <iterator>
 
-const LanguageKey kLanguageKeys[25] = {
+const LanguageKey kLanguageKeys[26] = {
     // Menus
     {"MFile->Caption", "MFile"},
     {"MExit->Caption", "MExit"},
@@ -41,6 +41,7 @@ const LanguageKey kLanguageKeys[25] = {
     {"RadioGroupConvertOptions->Items->Strings[0]", "RadioHtmlToText"},
     {"RadioGroupConvertOptions->Items->Strings[1]", "RadioTextToHtml"},
     {"CheckBoxSubfolders->Caption", "CheckBoxSubfolders"},
+    {"CheckBoxReadable->Caption", "CheckBoxReadable"},
     {"ButtonConvert->Caption", "ButtonConvert"},
     // The About box
     {"AboutBox->Caption", "", true},

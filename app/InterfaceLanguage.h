@@ -1,5 +1,5 @@
 #pragma once
-// The interface language: the table of the 25 texts a language file sets
+// The interface language: the table of the texts a language file sets
 // (its key and the control that shows each text), and the load that reads a
 // language file into those controls.
 #include <QString>
@@ -20,7 +20,7 @@ struct LanguageKey {
 };
 
 // The keys in the order they are read.
-extern const LanguageKey kLanguageKeys[25];
+extern const LanguageKey kLanguageKeys[26];
 
 // Language files: "language/<name>.ini" in `programFolder`.
 std::string LanguageFilePath(const std::string& programFolder, const std::string& name);

@@ -69,7 +69,8 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     setWindowTitle(texts::Shown(texts::Local(texts::kWindowTitle)));
 
     // A fixed frame with a minimise box and no maximise box; the client
-    // area below the menu bar is 362 x 281, the status bar its last 19 rows.
+    // area below the menu bar is 362 x 305, the status bar its last 19 rows
+    // (one row more than the plain window, for the readable-text box).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
@@ -81,8 +82,8 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     ui_->StatusBar1->addWidget(statusLabel_, 1);
     ui_->StatusBar1->setFixedHeight(19);
-    ui_->ClientArea->setFixedSize(362, 262);
-    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 281);
+    ui_->ClientArea->setFixedSize(362, 286);
+    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 305);
 
     Wire();
     // The file list's mask comes with the first entry of the filter list.
@@ -120,11 +121,13 @@ void TForm1::Wire()
         connect(item, &QRadioButton::toggled, this,
                 [this] { port_.SetDirection(DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex())); });
     connect(ui_->CheckBoxSubfolders, &QCheckBox::toggled, this, [this](bool on) { port_.SetSubfolders(on); });
+    connect(ui_->CheckBoxReadable, &QCheckBox::toggled, this, [this](bool on) { port_.SetReadable(on); });
     connect(this, &QWidget::windowTitleChanged, this,
             [this](const QString& title) { port_.SetCaption(texts::FromShown(title)); });
 
     port_.SetDirection(DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex()));
     port_.SetSubfolders(ui_->CheckBoxSubfolders->isChecked());
+    port_.SetReadable(ui_->CheckBoxReadable->isChecked());
     port_.SetProgressMaximum(ui_->ProgressBar1->maximum()); // the range never changes
     port_.SetCaption(texts::FromShown(windowTitle()));
 }
@@ -175,6 +178,7 @@ void TForm1::FormCreate()
     ui_->EditSourceFolder->SetText(saved.sourceFolder);
     ui_->EditResultFolder->SetText(saved.resultFolder);
     engine_.CharsPerLine = saved.charsPerLine;
+    ui_->CheckBoxReadable->setChecked(saved.readable);
 
     LoadLanguage(languageName_);
     ui_->EditSourceFolder->SetText(programFolder_);
@@ -189,6 +193,7 @@ void TForm1::FormDestroy()
     saved.sourceFolder = ui_->EditSourceFolder->Text();
     saved.resultFolder = ui_->EditResultFolder->Text();
     saved.charsPerLine = engine_.CharsPerLine;
+    saved.readable = ui_->CheckBoxReadable->isChecked();
     AppSettings(executablePath_, settingsPath_.empty() ? settingsPathOverride_ : settingsPath_).Write(saved);
 }
 

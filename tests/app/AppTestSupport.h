@@ -115,6 +115,7 @@ struct WindowControls {
     QRadioButton* RadioHtmlToText;
     QRadioButton* RadioTextToHtml;
     QCheckBox* CheckBoxSubfolders;
+    QCheckBox* CheckBoxReadable;
     QPushButton* ButtonConvert;
     QProgressBar* ProgressBar1;
     QStatusBar* StatusBar1;

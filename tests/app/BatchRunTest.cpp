@@ -7,6 +7,8 @@
 #include "platform/CodePage.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QProcess>
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -43,6 +46,19 @@ void Choose(TestWindow& w, const std::string& folder)
 
 std::string Caption(const TestWindow& w) { return texts::FromShown(w.ui.ButtonConvert->text()); }
 
+// Every file below `folder`, by its path relative to `folder`, with its bytes.
+std::map<QString, std::string> Tree(const std::string& folder)
+{
+    std::map<QString, std::string> tree;
+    const QString root = QString::fromStdString(folder);
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree[path.mid(root.size())] = ReadAll(path.toStdString());
+    }
+    return tree;
+}
+
 } // namespace
 
 class BatchRunTest : public QObject {
@@ -56,6 +72,8 @@ private slots:
     void closingDuringRun();
     void changesDuringRunCountFromTheNextRead_data();
     void changesDuringRunCountFromTheNextRead();
+    void readableBoxConvertsAsTheTool_data();
+    void readableBoxConvertsAsTheTool();
     void fileErrorEndsTheRunVisibly();
     void skippedConversionIsShown();
 };
@@ -221,6 +239,7 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead_data()
     QTest::newRow("line width") << "width";
     QTest::newRow("direction") << "direction";
     QTest::newRow("subfolder box") << "subfolders";
+    QTest::newRow("readable-text box") << "readable";
 }
 
 // The worker is held inside b.htm, the second of three pages, while the
@@ -244,6 +263,8 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
         w.ui.EditCharPerLine->setText("10");
     else if (change == "direction")
         w.ui.RadioTextToHtml->setChecked(true);
+    else if (change == "readable")
+        w.ui.CheckBoxReadable->setChecked(true);
     else
         w.ui.CheckBoxSubfolders->setChecked(false);
     files.Open();
@@ -259,12 +280,61 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
         for (const char* name : {"b.html", "d.html"})
             QVERIFY2(Exists(site.root / name), name);
         QVERIFY(!Exists(site.root / "b.txt"));
+    } else if (change == "readable") {
+        for (const char* name : {"b.txt", "d.txt"})
+            QCOMPARE(ReadAll(site.root / name), std::string("one two three four five six\r\n"));
     } else {
         // No progress and no status after a.htm, and no summary at the end.
         QCOMPARE(ReadAll(site.root / "d.txt"), wide);
         QCOMPARE(progress.count(), 0);
         QCOMPARE(w->StatusText(), texts::Local(" 转换: ") + "a.htm");
     }
+}
+
+void BatchRunTest::readableBoxConvertsAsTheTool_data()
+{
+    QTest::addColumn<bool>("toHtml");
+    QTest::newRow("HTML -> Text") << false;
+    QTest::newRow("Text -> HTML") << true;
+}
+
+// The window with its readable-text box on and verdalo-batch --readable
+// write the same files, byte for byte, over the same folder tree.
+void BatchRunTest::readableBoxConvertsAsTheTool()
+{
+    QFETCH(bool, toHtml);
+    TempFolder program, windowCopy, toolCopy;
+    for (const TempFolder* site : {&windowCopy, &toolCopy}) {
+        site->Write("page.htm", "<html><head><title>T&amp;C</title><style>p{}</style></head><body>"
+                                "<p>Fish &amp; chips &mdash; &#8364;5</p><script>x()</script>"
+                                "<ul><li>one</li><li>two</li></ul><pre>  a  b\n c</pre></body></html>more");
+        site->Write("news/ru.html", "<meta charset=\"windows-1251\"><p>\xcf\xf0\xe8\xe2\xe5\xf2, "
+                                    "\xec\xe8\xf0 &lt;3 a rather long line of words to be filled</p>");
+        site->Write("news/notes.txt", "if a<b and c>d & more\r\nsecond line\r\n");
+    }
+    TestWindow w(program.Path());
+    Choose(w, windowCopy.Path());
+    w.ui.EditCharPerLine->setText("20");
+    w.ui.CheckBoxReadable->setChecked(true);
+    if (toHtml) {
+        w.ui.RadioTextToHtml->setChecked(true);
+        w.ui.FilterComboBox1->setCurrentIndex(1); // text files, the tool's mask for --to-html
+    }
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QVERIFY(w.errors.shown.empty());
+
+    QStringList arguments{"--readable", "--width", "20"};
+    if (toHtml)
+        arguments << "--to-html";
+    QProcess tool;
+    tool.start(VERDALO_BATCH, arguments << QString::fromStdString(toolCopy.Path() + "/"));
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+
+    const std::map<QString, std::string> fromWindow = Tree(windowCopy.Path());
+    QCOMPARE(fromWindow.size(), std::size_t(toHtml ? 3 + 1 : 3 + 2)); // the inputs and the outputs
+    QVERIFY(fromWindow == Tree(toolCopy.Path()));
 }
 
 void BatchRunTest::fileErrorEndsTheRunVisibly()

@@ -53,6 +53,7 @@ std::vector<Target> Targets(const WindowControls& w)
         {"RadioGroupConvertOptions->Items->Strings[0]", [&] { return w.RadioGroupConvertOptions->Item(0); }},
         {"RadioGroupConvertOptions->Items->Strings[1]", [&] { return w.RadioGroupConvertOptions->Item(1); }},
         {"CheckBoxSubfolders->Caption", [&] { return w.CheckBoxSubfolders->text(); }},
+        {"CheckBoxReadable->Caption", [&] { return w.CheckBoxReadable->text(); }},
         {"ButtonConvert->Caption", [&] { return w.ButtonConvert->text(); }},
         {"AboutBox->Caption", [] { return AboutBox->windowTitle(); }},
         {"AboutBox->LabelAbout->Caption", [] { return AboutBox->LabelAbout->text(); }},

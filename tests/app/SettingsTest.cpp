@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -65,6 +66,8 @@ void SettingsTest::firstStartUsesDefaultsAndWritesAllKeys()
     QCOMPARE(Setting(file, "Configuration", "Source Folder"), programFolder);
     QCOMPARE(Setting(file, "Configuration", "Result Folder"), programFolder);
     QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("75"));
+    // The readable-text box was never on: its key is not written.
+    QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("<missing>"));
 }
 
 void SettingsTest::readsTheSettingsFile_data()
@@ -138,8 +141,10 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
         w.picker.SetNextAnswer(result.Path());
         w->ButtonResultFolderClick();
         w.ui.EditCharPerLine->setText("60");
+        w.ui.CheckBoxReadable->setChecked(true);
         w->MLangRussianClick();
     }
+    QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("1"));
     QCOMPARE(Setting(file, "Configuration", "Source Folder"), source.Path() + "/");
     QCOMPARE(Setting(file, "Configuration", "Result Folder"), result.Path() + "/");
     QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("60"));
@@ -151,6 +156,13 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     QCOMPARE(next.ui.EditResultFolder->Text(), program.Path() + "/");
     QCOMPARE(next->Engine().CharsPerLine.load(), 60);
     QCOMPARE(next->LanguageName(), std::string("Russian"));
+    QVERIFY(next.ui.CheckBoxReadable->isChecked());
+    QVERIFY(next->Port().ReadableText());
+
+    // Turned off, the key that is there says so.
+    next.ui.CheckBoxReadable->setChecked(false);
+    next->FormDestroy();
+    QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("0"));
 }
 
 void SettingsTest::exitItemAndCloseBoxEndTheSameWay_data()

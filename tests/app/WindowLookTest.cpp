@@ -138,15 +138,18 @@ void WindowLookTest::controlsStandWhereDefined()
         {"LabelResultFolder", "GroupBoxFolders", {8, 44, 33, 13}},
         {"EditResultFolder", "GroupBoxFolders", {64, 40, 209, 21}},
         {"ButtonResultFolder", "GroupBoxFolders", {280, 40, 57, 21}},
-        {"GroupBoxSourceFiles", "ClientArea", {8, 88, 201, 145}},
+        {"GroupBoxSourceFiles", "ClientArea", {8, 88, 201, 169}},
         {"FilterComboBox1", "GroupBoxSourceFiles", {8, 16, 185, 21}},
-        {"FileListBoxFiles", "GroupBoxSourceFiles", {8, 40, 185, 97}},
+        {"FileListBoxFiles", "GroupBoxSourceFiles", {8, 40, 185, 121}},
         {"LabelCharPerLine", "ClientArea", {216, 92, 97, 13}},
         {"EditCharPerLine", "ClientArea", {320, 88, 33, 21}},
         {"RadioGroupConvertOptions", "ClientArea", {216, 112, 137, 65}},
-        {"CheckBoxSubfolders", "ClientArea", {216, 184, 137, 17}},
-        {"ButtonConvert", "ClientArea", {232, 208, 113, 25}},
-        {"ProgressBar1", "ClientArea", {8, 240, 345, 16}},
+        // The readable-text box below the direction takes a row of 24
+        // pixels; what stands below it moves down by that row.
+        {"CheckBoxReadable", "ClientArea", {216, 184, 137, 17}},
+        {"CheckBoxSubfolders", "ClientArea", {216, 208, 137, 17}},
+        {"ButtonConvert", "ClientArea", {232, 232, 113, 25}},
+        {"ProgressBar1", "ClientArea", {8, 264, 345, 16}},
     };
     for (const auto& c : cases) {
         const QWidget* control = w->findChild<QWidget*>(c.name);
@@ -172,6 +175,7 @@ void WindowLookTest::controlsStartAsDefined()
     QCOMPARE(ui.RadioGroupConvertOptions->ItemCount(), 2);
     QCOMPARE(ui.RadioGroupConvertOptions->ItemIndex(), 0);
     QVERIFY(ui.CheckBoxSubfolders->isChecked());
+    QVERIFY(!ui.CheckBoxReadable->isChecked());
     QCOMPARE(ui.FileListBoxFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(ui.FileListBoxFiles->Mask(), std::string("*.htm;*.html;*.shtm;*.shtml"));
     QCOMPARE(ui.FilterComboBox1->count(), 3);
@@ -222,7 +226,7 @@ void WindowLookTest::tabOrderFollowsTheDefinition()
     TForm1 form;
     const QStringList want{"EditSourceFolder", "ButtonSourceFolder", "EditResultFolder", "ButtonResultFolder",
                            "FileListBoxFiles", "FilterComboBox1", "RadioHtmlToText", "RadioTextToHtml",
-                           "ButtonConvert", "CheckBoxSubfolders", "EditCharPerLine"};
+                           "CheckBoxReadable", "ButtonConvert", "CheckBoxSubfolders", "EditCharPerLine"};
     QStringList got;
     QWidget* first = WindowControls(form).EditSourceFolder;
     for (QWidget* w = first; w && got.size() < want.size(); w = w->nextInFocusChain()) {
@@ -240,12 +244,12 @@ void WindowLookTest::frameIsFixedAndCentred()
     TestWindow w(program.Path());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    // Client area 362 x 281 below the menu bar, the status bar its last 19 rows.
-    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 262));
+    // Client area 362 x 305 below the menu bar, the status bar its last 19 rows.
+    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 286));
     QCOMPARE(w.ui.StatusBar1->height(), 19);
     QCOMPARE(w.ui.StatusBar1->geometry().top(), w.ui.ClientArea->geometry().bottom() + 1);
     QCOMPARE(w->width(), 362);
-    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 281);
+    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 305);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
