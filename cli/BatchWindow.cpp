@@ -137,7 +137,7 @@ platform::StringList CountingStore::Load(const std::string& path)
     return engine::DiskFiles().Load(path);
 }
 
-void CountingStore::Save(const platform::StringList& lines, const std::string& path)
+void CountingStore::Save(const engine::OutputLines& lines, const std::string& path)
 {
     engine::DiskFiles().Save(lines, path);
     std::lock_guard<std::mutex> lock(writtenMutex_);
@@ -162,7 +162,7 @@ platform::StringList DryRunStore::Load(const std::string& path)
     return {};
 }
 
-void DryRunStore::Save(const platform::StringList&, const std::string& path)
+void DryRunStore::Save(const engine::OutputLines&, const std::string& path)
 {
     Planned planned{lastInput_, path, false, {}};
     const auto [first, inserted] = firstInputOf_.emplace(path, lastInput_);

@@ -96,7 +96,7 @@ public:
     explicit CountingStore(BatchWindow& window) : window_(window) {}
     std::string LoadBytes(const std::string& path) override;
     platform::StringList Load(const std::string& path) override;
-    void Save(const platform::StringList& lines, const std::string& path) override;
+    void Save(const engine::OutputLines& lines, const std::string& path) override;
     void PrepareFolder(const std::string& folder) override { engine::DiskFiles().PrepareFolder(folder); }
     // Distinct files written (two inputs may share one output).
     int Written();
@@ -116,7 +116,7 @@ class DryRunStore final : public engine::FileStore {
 public:
     std::string LoadBytes(const std::string& path) override;
     platform::StringList Load(const std::string& path) override;
-    void Save(const platform::StringList& lines, const std::string& path) override;
+    void Save(const engine::OutputLines& lines, const std::string& path) override;
 
     struct Planned {
         std::string input;

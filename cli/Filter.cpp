@@ -54,17 +54,16 @@ int RunFilter(const engine::ConversionSettings& settings, const std::string& bas
     std::string bytes;
     if (const int error = ReadAll(bytes))
         return Fail("read standard input", error);
-    const auto lines = engine::ConvertedLines(std::move(bytes), baseName, settings);
-    if (!lines)
+    const auto output = engine::ConvertedLines(std::move(bytes), baseName, settings);
+    if (!output)
         return kDone;
     // The lines as a saved output file holds them: each followed by CR LF.
-    std::string out;
-    for (const std::string& line : *lines) {
-        out += line;
-        out += "\r\n";
+    engine::OutputBytes out(output->Lines());
+    std::string_view piece;
+    while (out.Next(piece)) {
+        if (const int error = WriteAll(piece))
+            return Fail("write standard output", error);
     }
-    if (const int error = WriteAll(out))
-        return Fail("write standard output", error);
     return kDone;
 }
 

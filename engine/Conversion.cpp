@@ -21,18 +21,27 @@ std::string_view OutputExtensionOf(Direction direction)
     return {};
 }
 
-std::optional<platform::StringList> ConvertedLines(std::string bytes, std::string_view baseName,
-                                                   const ConversionSettings& settings)
+std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_view baseName,
+                                              const ConversionSettings& settings)
 {
+    ConvertedOutput output;
     if (settings.direction == Direction::HtmlToText) {
-        if (settings.readable)
-            return ReadableHtmlToText(bytes, settings.charsPerLine);
+        if (settings.readable) {
+            output.lines = ReadableHtmlToText(bytes, settings.charsPerLine);
+            return output;
+        }
         const std::atomic<std::int32_t> width{settings.charsPerLine};
-        return HtmlToTextOfJoined(JoinedText(std::move(bytes)), width, settings.ruleLine).lines;
+        HtmlToTextResult result = HtmlToTextOfJoined(JoinedText(std::move(bytes)), width, settings.ruleLine);
+        output.text = std::move(result.wholeText);
+        output.cuts = std::move(result.cuts);
+        output.isCut = true;
+        return output;
     }
-    if (settings.direction == Direction::TextToHtml)
-        return TextToHtmlPage(settings.readable ? EscapedTextLines(SplitLines(bytes)) : SplitLines(bytes), baseName,
-                              settings.caption);
+    if (settings.direction == Direction::TextToHtml) {
+        output.lines = TextToHtmlPage(settings.readable ? EscapedTextLines(SplitLines(bytes)) : SplitLines(bytes),
+                                      baseName, settings.caption);
+        return output;
+    }
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // between reading a file and writing its output, for callers that read and
 // write by themselves (the filter of verdalo-batch, the parallel workers).
 // It gives the same lines as Converter::ConvertFiles for the same settings.
+#include "engine/OutputLines.h"
 #include "engine/WindowPort.h"
 #include "platform/StringList.h"
 
@@ -25,10 +26,20 @@ struct ConversionSettings {
 // ".txt" for HTML to text, ".html" for text to HTML; empty for no direction.
 std::string_view OutputExtensionOf(Direction direction);
 
-// The output lines for a file of content `bytes` whose name has the base
-// name `baseName` (the page's title); nullopt when the direction writes
-// nothing.
-std::optional<platform::StringList> ConvertedLines(std::string bytes, std::string_view baseName,
+// The output of one conversion: a list of lines, or, for HTML to text in
+// the defined mode, the text and where it is cut into lines.
+struct ConvertedOutput {
+    platform::StringList lines;
+    std::string text;
+    LineCuts cuts;
+    bool isCut = false;
+
+    OutputLines Lines() const { return isCut ? OutputLines(text, cuts) : OutputLines(lines); }
+};
+
+// The output for a file of content `bytes` whose name has the base name
+// `baseName` (the page's title); nullopt when the direction writes nothing.
+std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_view baseName,
                                                    const ConversionSettings& settings);
 
 } // namespace engine

@@ -57,7 +57,7 @@ std::string Converter::SubstituteAll(std::string_view subject, std::string_view 
     return std::move(s.text);
 }
 
-bool Converter::SaveUnlessListedInput(const platform::StringList& lines, const std::string& name,
+bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::string& name,
                                       const std::string& sourceFolder, std::string_view extension)
 {
     // Never let an output replace a file the list shows as an input of this
@@ -138,6 +138,7 @@ void Converter::ConvertFiles()
             return;
         TextLines.clear();
         WholeText = std::string(); // last file's text: not kept while the next one loads
+        TextCuts = LineCuts();
 
         const std::optional<std::string> listed = window_.FileListName(i);
         if (!listed)
@@ -168,25 +169,33 @@ void Converter::ConvertFiles()
         OutputFolder = OutputFolderOf(window_.ResultFolderText());
 
         bool written = true;
+        bool cutOutput = false; // the output lines are WholeText at TextCuts
         if (window_.Direction() == Direction::HtmlToText) {
             OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
-            if (window_.ReadableText()) {
+            const bool readable = window_.ReadableText();
+            if (readable) {
                 TextLines = ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
                 CurrentLine = TextLines.empty() ? std::string() : TextLines.back();
                 LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
             } else {
                 HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
-                TextLines = std::move(text.lines);
                 WholeText = std::move(text.wholeText);
+                TextCuts = std::move(text.cuts);
+                cutOutput = true;
                 CurrentLine = std::move(text.currentLine);
                 LineLength = text.lineLength;
                 if (text.lastMatchPos)
                     LastMatchPos = *text.lastMatchPos;
             }
             haveLines = true;
-            written = SaveUnlessListedInput(TextLines, name, sourceFolder, kTextExtension) && written;
+            const OutputLines output = readable ? OutputLines(TextLines) : OutputLines(WholeText, TextCuts);
+            written = SaveUnlessListedInput(output, name, sourceFolder, kTextExtension) && written;
         }
         if (window_.Direction() == Direction::TextToHtml) {
+            // A direction changed since the text was made turns the text
+            // just made into a page, as the lines hold it.
+            if (cutOutput)
+                TextLines = TextCuts.Lines(WholeText);
             OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
             PageLines = window_.ReadableText()
                             ? TextToHtmlPage(EscapedTextLines(inputLines()), BaseName, window_.WindowCaption())

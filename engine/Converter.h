@@ -50,7 +50,12 @@ public:
     std::string SourcePath;
     std::string OutputFolder;
     std::string OutputPath;
+    // The lines of the input; after a readable HTML-to-text conversion, the
+    // output lines. The output of the defined HTML-to-text conversion is
+    // WholeText cut at TextCuts (a list of strings would cost some 30 bytes
+    // for each character of a page cut at width 1).
     platform::StringList TextLines;
+    LineCuts TextCuts;
     platform::StringList PageLines;
     std::string WholeText;
     std::string CurrentLine;
@@ -110,7 +115,7 @@ private:
     void HandFilesToWorkers(const std::unordered_set<std::string>& upToDate);
     std::unordered_set<std::string> UpToDateOutputs();
     void WalkFolders();
-    bool SaveUnlessListedInput(const platform::StringList& lines, const std::string& name,
+    bool SaveUnlessListedInput(const OutputLines& lines, const std::string& name,
                                const std::string& sourceFolder, std::string_view extension);
 
     WindowPort& window_;

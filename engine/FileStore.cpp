@@ -69,19 +69,11 @@ public:
         platform::LoadFromFile(lines, path);
         return lines;
     }
-    void Save(const platform::StringList& lines, const std::string& path) override
+    void Save(const OutputLines& lines, const std::string& path) override
     {
-        // The bytes of platform::SaveToFile, gathered in a buffer that a big
-        // output gets in large pages.
-        std::size_t total = 0;
-        for (const std::string& line : lines)
-            total += line.size() + 2;
-        std::string bytes;
-        detail::ReserveLarge(bytes, total);
-        for (const std::string& line : lines) {
-            bytes += line;
-            bytes += "\r\n";
-        }
+        // The bytes of platform::SaveToFile, made and written piece by
+        // piece: a big output never stands in memory a second time.
+        OutputBytes bytes(lines);
         platform::WriteFileAtomically(path, bytes);
     }
     void PrepareFolder(const std::string& folder) override { platform::RemoveStaleTemporaries(folder); }

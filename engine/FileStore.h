@@ -1,6 +1,7 @@
 #pragma once
 // Where the pass reads its inputs and writes its outputs. The disk store is
 // the normal one; a dry run or a test may put another in its place.
+#include "engine/OutputLines.h"
 #include "platform/StringList.h"
 
 #include <string>
@@ -17,7 +18,7 @@ public:
     // Throws platform::FileError when it cannot be written, and
     // platform::RefusedFile when `path` is something other than a regular
     // file (nothing is written then).
-    virtual void Save(const platform::StringList& lines, const std::string& path) = 0;
+    virtual void Save(const OutputLines& lines, const std::string& path) = 0;
 
     // The file's bytes, from which the pass takes the lines (SplitLines) or,
     // for HTML to text, the joined text at once (JoinedText). This is what

@@ -72,15 +72,15 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
     std::string bytes = files_.LoadBytes(task.sourcePath);
     if (task.skip || task.outputPath.empty())
         return std::nullopt;
-    const std::optional<platform::StringList> lines = ConvertedLines(std::move(bytes), task.baseName, task.settings);
-    if (!lines)
+    const std::optional<ConvertedOutput> output = ConvertedLines(std::move(bytes), task.baseName, task.settings);
+    if (!output)
         return std::nullopt;
     // As in the one-file pass: an output name taken by a link, a folder, a
     // pipe or a device is left as it is, also when it became so just now.
     std::string reason = platform::NotRegularFileReason(task.outputPath);
     if (reason.empty()) {
         try {
-            files_.Save(*lines, task.outputPath);
+            files_.Save(output->Lines(), task.outputPath);
             return std::nullopt;
         } catch (const platform::RefusedFile& e) {
             reason = e.reason();

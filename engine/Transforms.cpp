@@ -166,78 +166,9 @@ std::string RuleReplacement(std::string_view ruleLine)
     return r;
 }
 
-namespace {
-
-// Counted from the start of the line under way, the first character from
-// `from` on (up to `left`) that finds the line full, or `left`: each
-// character reads the width once, in order, and the line before it holds as
-// many characters as its offset.
-std::size_t FirstCut(std::size_t from, const std::size_t left, const std::atomic<std::int32_t>& charsPerLine)
-{
-    auto full = [&charsPerLine](std::size_t length) {
-        return static_cast<std::int64_t>(length) >= charsPerLine.load(std::memory_order_relaxed);
-    };
-    std::size_t k = from;
-    for (; k + 4 <= left; k += 4) {
-        if (full(k))
-            return k;
-        if (full(k + 1))
-            return k + 1;
-        if (full(k + 2))
-            return k + 2;
-        if (full(k + 3))
-            return k + 3;
-    }
-    for (; k < left; ++k) {
-        if (full(k))
-            return k;
-    }
-    return left;
-}
-
-} // namespace
-
 platform::StringList FillLines(std::string_view text, const std::atomic<std::int32_t>& charsPerLine)
 {
-    platform::StringList lines;
-    const std::int32_t hint = charsPerLine.load(std::memory_order_relaxed);
-    lines.reserve(text.size() / static_cast<std::size_t>(std::max(hint, 1)) + 2);
-    detail::AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string));
-    const platform::CodePage codePage = platform::ActiveCodePage();
-    const char* const data = text.data();
-    const std::size_t n = text.size();
-    std::size_t start = 0;
-    if (codePage == platform::CodePage::Cp1251) {
-        // One byte, one character. The line under way is text[start, start +
-        // its length); it is copied out once, when a character finds it
-        // full, so filling never grows a string one character at a time.
-        // That character then starts the next line, which holds it already
-        // when the next one asks.
-        for (std::size_t from = 0;; from = 1) {
-            const std::size_t cut = FirstCut(from, n - start, charsPerLine);
-            if (cut == n - start)
-                break;
-            lines.emplace_back(data + start, cut);
-            start += cut;
-        }
-    } else {
-        // Characters of one or more bytes: a line is cut only where a
-        // character begins.
-        const auto* const bytes = reinterpret_cast<const unsigned char*>(data);
-        const auto* const end = bytes + n;
-        std::int64_t length = 0;
-        for (std::size_t p = 0; p < n;) {
-            if (length >= charsPerLine.load(std::memory_order_relaxed)) {
-                lines.emplace_back(data + start, p - start);
-                start = p;
-                length = 0;
-            }
-            p += bytes[p] < 0x80 ? 1 : platform::CharacterLength(codePage, bytes + p, end);
-            ++length;
-        }
-    }
-    lines.emplace_back(data + start, n - start);
-    return lines;
+    return LineCuts::Fill(text, charsPerLine).Lines(text);
 }
 
 platform::StringList SplitLines(std::string_view bytes)
@@ -290,9 +221,9 @@ HtmlToTextResult HtmlToTextOfJoined(std::string whole, const std::atomic<std::in
     else
         detail::ApplyRulesFast(whole, ruleLine, result.lastMatchPos);
 
-    result.lines = FillLines(whole, charsPerLine);
-    result.currentLine = result.lines.back();
-    result.lineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), result.currentLine));
+    result.cuts = LineCuts::Fill(whole, charsPerLine);
+    result.currentLine = whole.substr(result.cuts.LastLineBegin());
+    result.lineLength = result.cuts.LastLineLength();
     result.wholeText = std::move(whole);
     return result;
 }
@@ -301,7 +232,7 @@ platform::StringList HtmlToTextLines(platform::StringList lines, std::int32_t ch
                                      std::string_view ruleLine)
 {
     const std::atomic<std::int32_t> width{charsPerLine};
-    return HtmlToText(std::move(lines), width, ruleLine).lines;
+    return HtmlToText(std::move(lines), width, ruleLine).Lines();
 }
 
 platform::StringList TextToHtmlPage(const platform::StringList& lines, std::string_view baseName,

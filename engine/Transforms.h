@@ -4,6 +4,7 @@
 // benchmarks call them directly. Texts are byte strings. Where a line's
 // width is counted, a character is a character of the active code page
 // (platform::CharacterLength): a UTF-8 or GBK character is never split.
+#include "engine/OutputLines.h"
 #include "platform/StringList.h"
 
 #include <atomic>
@@ -97,11 +98,14 @@ inline constexpr TagRule kTagRules[] = {
 std::string RuleReplacement(std::string_view ruleLine);
 
 struct HtmlToTextResult {
-    platform::StringList lines; // the output lines
     std::string wholeText;      // the text that was cut into lines
+    LineCuts cuts;              // where it was cut: the output lines
     std::string currentLine;    // the last output line
     std::int32_t lineLength = 0; // characters of currentLine
     std::optional<std::int32_t> lastMatchPos; // of the last substitution that replaced
+
+    platform::StringList Lines() const { return cuts.Lines(wholeText); }
+    OutputLines Output() const { return {wholeText, cuts}; }
 };
 
 // Joins `lines` without separators, applies the tag rules, removes every

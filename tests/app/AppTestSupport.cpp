@@ -75,7 +75,7 @@ platform::StringList GatedFiles::Load(const std::string& path)
     return engine::DiskFiles().Load(path);
 }
 
-void GatedFiles::Save(const platform::StringList& lines, const std::string& path)
+void GatedFiles::Save(const engine::OutputLines& lines, const std::string& path)
 {
     engine::DiskFiles().Save(lines, path);
 }

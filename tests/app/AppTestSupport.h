@@ -75,7 +75,7 @@ class GatedFiles final : public engine::FileStore {
 public:
     explicit GatedFiles(std::string heldName);
     platform::StringList Load(const std::string& path) override;
-    void Save(const platform::StringList& lines, const std::string& path) override;
+    void Save(const engine::OutputLines& lines, const std::string& path) override;
 
     bool Entered() const; // the worker waits at the gate (or has passed it)
     void Open();

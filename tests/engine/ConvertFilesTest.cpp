@@ -469,7 +469,7 @@ TEST(ConvertFiles, LeavesTheLastFilesStateInTheFields)
     EXPECT_EQ(c.OutputFolder, dir.path() + "/");
     EXPECT_EQ(c.OutputPath, dir / "b.txt");
     EXPECT_EQ(c.WholeText, "xy z");
-    EXPECT_EQ(c.TextLines, (platform::StringList{"xy", " z"}));
+    EXPECT_EQ(c.TextCuts.Lines(c.WholeText), (platform::StringList{"xy", " z"}));
     EXPECT_EQ(c.CurrentLine, " z");
     EXPECT_EQ(c.LineLength, 2);
     EXPECT_EQ(c.LastMatchPos, 2);

@@ -159,7 +159,7 @@ public:
         ADD_FAILURE() << "the pass reads bytes";
         return engine::DiskFiles().Load(path);
     }
-    void Save(const platform::StringList& lines, const std::string& path) override
+    void Save(const engine::OutputLines& lines, const std::string& path) override
     {
         if (beforeSave)
             beforeSave(path);
@@ -171,7 +171,7 @@ public:
 class LineStore : public engine::FileStore {
 public:
     platform::StringList Load(const std::string& path) override { return engine::DiskFiles().Load(path); }
-    void Save(const platform::StringList& lines, const std::string& path) override
+    void Save(const engine::OutputLines& lines, const std::string& path) override
     {
         engine::DiskFiles().Save(lines, path);
     }

@@ -32,11 +32,9 @@ public:
         return inputs.at(path);
     }
     platform::StringList Load(const std::string&) override { return {}; }
-    void Save(const platform::StringList& lines, const std::string& path) override
+    void Save(const engine::OutputLines& lines, const std::string& path) override
     {
-        std::string bytes;
-        for (const std::string& line : lines)
-            bytes += line + "\r\n";
+        const std::string bytes = engine::JoinedOutput(lines);
         std::lock_guard<std::mutex> lock(mutex_);
         outputs_[path] = bytes;
         saves_.push_back(path);

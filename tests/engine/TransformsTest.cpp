@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -266,7 +267,7 @@ TEST_P(HtmlToTextTiers, KeepsTheTransformsWorkingState)
     const std::atomic<std::int32_t> width{4};
     const engine::HtmlToTextResult r = engine::HtmlToText({"a&nbsp;b  c", "<p>d"}, width, kRule);
     EXPECT_EQ(Show(r.wholeText), Show("ab c\r\n\r\nd"));
-    EXPECT_EQ(r.lines, (StringList{"ab c", "\r\n\r\n", "d"}));
+    EXPECT_EQ(r.Lines(), (StringList{"ab c", "\r\n\r\n", "d"}));
     EXPECT_EQ(r.currentLine, "d");
     EXPECT_EQ(r.lineLength, 1);
     EXPECT_EQ(r.lastMatchPos, 2); // "&nbsp;", the last row that replaced anything
@@ -287,7 +288,7 @@ TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnGeneratedInputs)
             const std::atomic<std::int32_t> w{width};
             const engine::HtmlToTextResult got = engine::HtmlToText(lines, w, rule);
             const literal::TextResult want = literal::HtmlToText(lines, width, rule);
-            ASSERT_EQ(got.lines, want.lines);
+            ASSERT_EQ(got.Lines(), want.lines);
             ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
             ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
         }
@@ -333,7 +334,7 @@ TEST_P(HtmlToTextTiers, CountsCharactersOfTheActiveCodePage)
                      std::to_string(static_cast<int>(c.codePage)));
         const platform::ScopedCodePage codePage(c.codePage);
         const engine::HtmlToTextResult got = engine::HtmlToText({c.in}, std::atomic<std::int32_t>{c.width}, kRule);
-        EXPECT_EQ(got.lines, c.want);
+        EXPECT_EQ(got.Lines(), c.want);
         EXPECT_EQ(got.lineLength, c.width > 0 ? static_cast<std::int32_t>(platform::CharacterCount(
                                                     c.codePage, c.want.back()))
                                               : 1);
@@ -356,7 +357,7 @@ TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsInEveryCodePage)
                              std::to_string(round) + " width " + std::to_string(width));
                 const engine::HtmlToTextResult got = engine::HtmlToText(lines, std::atomic<std::int32_t>{width}, kRule);
                 const literal::TextResult want = literal::HtmlToText(lines, width, kRule);
-                ASSERT_EQ(got.lines, want.lines);
+                ASSERT_EQ(got.Lines(), want.lines);
                 ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
                 ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
             }
@@ -414,7 +415,7 @@ TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnLongPages)
                                                                         std::atomic<std::int32_t>{75}, kRule);
         const literal::TextResult want = literal::HtmlToText(lines, 75, kRule);
         ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
-        ASSERT_EQ(got.lines, want.lines);
+        ASSERT_EQ(got.Lines(), want.lines);
         ASSERT_EQ(got.lastMatchPos, want.lastMatchPos);
     }
 }
@@ -461,6 +462,90 @@ TEST(HtmlToText, ReadsTheWidthForEveryCharacterWithoutARace)
         }
     }
     EXPECT_EQ(total, text.size());
+}
+
+// Kept as runs of one width rather than as strings, the lines are the ones
+// the step makes character by character, also when the width changes in
+// the middle of a line, in every code page; saved, they are the same bytes
+// as the lines each followed by CR LF.
+TEST(HtmlToText, LineCutsGiveTheLinesOfAChangingWidth)
+{
+    using platform::CodePage;
+    std::mt19937 random(11);
+    const std::string pieces[] = {"a", "b", " ", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                  "\xD6\xD0", "\xE4\xB8", "\x80"};
+    for (const CodePage codePage : {CodePage::Utf8, CodePage::Cp936, CodePage::Cp1251}) {
+        const platform::ScopedCodePage scoped(codePage);
+        for (int round = 0; round < 300; ++round) {
+            std::string text;
+            for (int i = static_cast<int>(random() % 60); i > 0; --i)
+                text += pieces[random() % std::size(pieces)];
+            // The widths a reader would ask for, one for each character.
+            std::vector<std::int32_t> widths;
+            std::int32_t width = static_cast<std::int32_t>(random() % 8) - 1;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (random() % 4 == 0)
+                    width = static_cast<std::int32_t>(random() % 8) - 1;
+                widths.push_back(width);
+            }
+            // The step itself, literally.
+            StringList want;
+            std::string current;
+            std::int32_t length = 0;
+            std::size_t asked = 0;
+            const auto* const end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+            for (std::size_t p = 0; p < text.size();) {
+                if (length >= widths[asked++]) {
+                    want.push_back(current);
+                    current.clear();
+                    length = 0;
+                }
+                const std::size_t n =
+                    platform::CharacterLength(codePage, reinterpret_cast<const unsigned char*>(text.data()) + p, end);
+                current.append(text, p, n);
+                p += n;
+                ++length;
+            }
+            want.push_back(current);
+
+            SCOPED_TRACE(Show(text) + " round " + std::to_string(round));
+            std::size_t next = 0;
+            const engine::LineCuts cuts = engine::LineCuts::FillWith(text, [&] { return widths.at(next++); });
+            ASSERT_EQ(cuts.Lines(text), want);
+            ASSERT_EQ(cuts.LineCount(), want.size());
+            ASSERT_EQ(text.substr(cuts.LastLineBegin()), want.back());
+            ASSERT_EQ(cuts.LastLineLength(), length);
+            std::string saved;
+            for (const std::string& line : want)
+                saved += line + "\r\n";
+            ASSERT_EQ(Show(engine::JoinedOutput({text, cuts})), Show(saved));
+        }
+    }
+}
+
+// Saved piece by piece, an output gives the bytes of its lines each followed
+// by CR LF, also around a line longer than a piece, and after a rewind.
+TEST(HtmlToText, OutputBytesGiveEveryLineWithItsLineBreak)
+{
+    const std::string longLine(300 * 1024, 'x');
+    const StringList cases[] = {{}, {""}, {"a", "", "b"}, {"a", longLine, "b"}, {longLine}, {longLine, longLine}};
+    for (const StringList& lines : cases) {
+        std::string want;
+        for (const std::string& line : lines)
+            want += line + "\r\n";
+        engine::OutputBytes bytes(lines);
+        for (int pass = 0; pass < 2; ++pass) {
+            bytes.Rewind();
+            std::string got;
+            std::string_view piece;
+            while (bytes.Next(piece)) {
+                EXPECT_FALSE(piece.empty());
+                got.append(piece);
+            }
+            EXPECT_EQ(got.size(), want.size()) << lines.size() << " lines";
+            EXPECT_TRUE(got == want);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

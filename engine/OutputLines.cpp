@@ -1,0 +1,224 @@
+#include "engine/OutputLines.h"
+
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t kPieceSize = 256 * 1024;
+
+// The offset `chars` characters after `pos` (or the end of the text).
+std::size_t Advance(platform::CodePage codePage, std::string_view text, std::size_t pos, std::size_t chars)
+{
+    if (codePage == platform::CodePage::Cp1251)
+        return std::min(text.size(), pos + chars);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    const auto* const end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+    while (chars > 0 && p < end) {
+        if (chars >= 8 && end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) { // eight ASCII characters
+                p += 8;
+                chars -= 8;
+                continue;
+            }
+        }
+        p += platform::CharacterLength(codePage, p, end);
+        --chars;
+    }
+    return static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(text.data()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// LineCuts
+// ---------------------------------------------------------------------------
+
+LineCuts LineCuts::Fill(std::string_view text, const std::atomic<std::int32_t>& charsPerLine)
+{
+    return FillWith(text, [&charsPerLine] { return charsPerLine.load(std::memory_order_relaxed); });
+}
+
+void LineCuts::Cut(std::size_t start, std::size_t at, std::int64_t length, std::int32_t width)
+{
+    // Lines of the same width follow one another in one run; a line of
+    // another width starts a run, and a shorter line (the width changed
+    // while it was filled) closes the run it ends.
+    const std::size_t chars = width > 0 ? static_cast<std::size_t>(width) : 1;
+    const bool full = static_cast<std::size_t>(length) == chars && length > 0;
+    Run& run = runs_.back();
+    if (full && run.chars == chars) {
+        ++run.full;
+    } else if (full && run.full == 0) {
+        run.chars = chars;
+        run.full = 1;
+    } else if (full) {
+        runs_.push_back(Run{start, chars, 1, false});
+    } else {
+        run.closed = true;
+        runs_.push_back(Run{at, chars, 0, false});
+    }
+    ++lineCount_;
+}
+
+platform::StringList LineCuts::Lines(std::string_view text) const
+{
+    platform::StringList lines;
+    lines.reserve(lineCount_);
+    Cursor cursor(*this, text);
+    std::string_view line;
+    while (cursor.Next(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
+void LineCuts::Cursor::Rewind()
+{
+    run_ = 0;
+    pos_ = cuts_->runs_.front().begin;
+    given_ = 0;
+    runDone_ = false;
+}
+
+bool LineCuts::Cursor::Next(std::string_view& line)
+{
+    const std::vector<Run>& runs = cuts_->runs_;
+    while (run_ < runs.size()) {
+        const Run& run = runs[run_];
+        if (given_ < run.full) {
+            const std::size_t end = Advance(cuts_->codePage_, text_, pos_, run.chars);
+            line = text_.substr(pos_, end - pos_);
+            pos_ = end;
+            ++given_;
+            return true;
+        }
+        if (!runDone_) {
+            runDone_ = true;
+            if (run_ + 1 == runs.size()) {
+                line = text_.substr(pos_);
+                pos_ = text_.size();
+                return true;
+            }
+            if (run.closed) {
+                line = text_.substr(pos_, runs[run_ + 1].begin - pos_);
+                return true;
+            }
+        }
+        if (++run_ < runs.size()) {
+            pos_ = runs[run_].begin;
+            given_ = 0;
+            runDone_ = false;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// OutputLines
+// ---------------------------------------------------------------------------
+
+namespace {
+const LineCuts& NoCuts()
+{
+    static const LineCuts none;
+    return none;
+}
+} // namespace
+
+std::size_t OutputLines::ByteSizeBound() const
+{
+    if (!list_)
+        return text_.size() + 2 * cuts_->LineCount();
+    std::size_t total = 0;
+    for (const std::string& line : *list_)
+        total += line.size() + 2;
+    return total;
+}
+
+platform::StringList OutputLines::ToList() const { return list_ ? *list_ : cuts_->Lines(text_); }
+
+OutputLines::Cursor::Cursor(const OutputLines& lines)
+    : list_(lines.list_), cuts_(lines.cuts_ ? *lines.cuts_ : NoCuts(), lines.text_)
+{
+}
+
+void OutputLines::Cursor::Rewind()
+{
+    index_ = 0;
+    cuts_.Rewind();
+}
+
+bool OutputLines::Cursor::Next(std::string_view& line)
+{
+    if (!list_)
+        return cuts_.Next(line);
+    if (index_ == list_->size())
+        return false;
+    line = (*list_)[index_++];
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// OutputBytes
+// ---------------------------------------------------------------------------
+
+void OutputBytes::Rewind()
+{
+    cursor_.Rewind();
+    havePending_ = false;
+    crlfDue_ = false;
+}
+
+bool OutputBytes::Next(std::string_view& piece)
+{
+    buffer_.clear();
+    if (buffer_.capacity() < kPieceSize)
+        buffer_.reserve(kPieceSize);
+    if (crlfDue_) {
+        buffer_ += "\r\n";
+        crlfDue_ = false;
+    }
+    for (;;) {
+        std::string_view line;
+        if (havePending_) {
+            line = pending_;
+            havePending_ = false;
+        } else if (!cursor_.Next(line)) {
+            break;
+        }
+        if (buffer_.size() + line.size() + 2 <= kPieceSize) {
+            buffer_ += line;
+            buffer_ += "\r\n";
+            continue;
+        }
+        if (!buffer_.empty()) {
+            pending_ = line;
+            havePending_ = true;
+            break;
+        }
+        // A line longer than a piece is given as it is, its CR LF next.
+        piece = line;
+        crlfDue_ = true;
+        return true;
+    }
+    piece = buffer_;
+    return !buffer_.empty();
+}
+
+std::string JoinedOutput(const OutputLines& lines)
+{
+    std::string bytes;
+    bytes.reserve(lines.ByteSizeBound());
+    OutputLines::Cursor cursor(lines);
+    std::string_view line;
+    while (cursor.Next(line)) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+} // namespace engine
