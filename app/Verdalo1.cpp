@@ -310,7 +310,12 @@ void TForm1::ButtonSourceFolderClick()
     if (path.empty())
         return;
     FolderEdit* source = ui_->EditSourceFolder;
-    source->SetText(path);
+    {
+        // The folder is listed once, under the text it ends with: the text
+        // without its separator names the same folder.
+        const QSignalBlocker quiet(source);
+        source->SetText(path);
+    }
     source->SetText(source->Text() + platform::kPathSeparator);
     FolderEdit* result = ui_->EditResultFolder;
     result->SetText(path);

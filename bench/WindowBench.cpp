@@ -85,7 +85,10 @@ int List(TForm1& window)
 
     clock.start();
     paints.paints.clear();
-    QTimer::singleShot(0, &window, [&window] { window.ButtonSourceFolderClick(); });
+    // From a timer, as a click comes from the window system's events: under
+    // the glib event loop, a handler called from a posted event (a zero
+    // timer) sees no repaint in its nested event loop.
+    QTimer::singleShot(1, &window, [&window] { window.ButtonSourceFolderClick(); });
     const int before = view->model()->rowCount();
     while (view->model()->rowCount() == before)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

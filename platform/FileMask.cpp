@@ -3,6 +3,9 @@
 #include "PlainFiles.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -52,20 +55,28 @@ std::string_view TrimBlanks(std::string_view s)
     return s;
 }
 
-// Windows orders file lists without regard to case; byte order breaks ties
-// so that the order never depends on the order of the search.
-bool ListOrder(const std::string& a, const std::string& b)
+bool HasUpperAscii(std::string_view s)
 {
-    std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        unsigned char x = FoldAscii(a[i]);
-        unsigned char y = FoldAscii(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
+    return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// A name of the list and its sort key: the name with ASCII letters folded.
+struct Keyed {
+    std::string_view folded;
+    std::uint32_t file; // index into the folder's files
+};
+
+// Windows orders file lists without regard to case; byte order breaks ties
+// so that the order never depends on the order of the search. Over folded
+// keys: the folded bytes, then the shorter name first, then the bytes.
+bool ListOrder(const Keyed& a, const Keyed& b, const std::vector<std::string>& files)
+{
+    const std::size_t common = std::min(a.folded.size(), b.folded.size());
+    if (const int c = std::memcmp(a.folded.data(), b.folded.data(), common); c != 0)
+        return c < 0;
+    if (a.folded.size() != b.folded.size())
+        return a.folded.size() < b.folded.size();
+    return files[a.file] < files[b.file];
 }
 
 } // namespace
@@ -92,24 +103,55 @@ StringList ListMatchingFiles(const std::string& folder, const std::string& mask)
     if (!detail::ListPlainFiles(folder, files))
         return {};
 
-    // One reading of the folder serves every pattern; the result is that of
-    // one search per pattern, a name found by two patterns listed twice.
-    StringList names;
+    std::vector<std::string_view> patterns;
     std::string_view rest = mask;
     while (true) {
-        std::size_t semicolon = rest.find(';');
-        std::string_view pattern = TrimBlanks(rest.substr(0, semicolon));
-        if (!pattern.empty()) {
-            for (const std::string& name : files) {
-                if (MatchesMask(name, pattern))
-                    names.push_back(name);
-            }
-        }
+        const std::size_t semicolon = rest.find(';');
+        if (const std::string_view pattern = TrimBlanks(rest.substr(0, semicolon)); !pattern.empty())
+            patterns.push_back(pattern);
         if (semicolon == std::string_view::npos)
             break;
         rest.remove_prefix(semicolon + 1);
     }
-    std::stable_sort(names.begin(), names.end(), ListOrder);
+
+    // One reading of the folder serves every pattern; the result is that of
+    // one search per pattern, a name found by two patterns listed twice.
+    // Names of capital letters get a folded copy as their key; the others
+    // are their own key. The copies are laid out first, so the keys that
+    // point into them stay valid.
+    std::vector<std::uint32_t> matches;
+    matches.reserve(files.size());
+    std::size_t foldedBytes = 0;
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        const std::string& name = files[i];
+        const auto found = std::count_if(patterns.begin(), patterns.end(),
+                                         [&](std::string_view pattern) { return MatchesMask(name, pattern); });
+        matches.insert(matches.end(), static_cast<std::size_t>(found), i);
+        if (found > 0 && HasUpperAscii(name))
+            foldedBytes += name.size();
+    }
+    std::string folded;
+    folded.reserve(foldedBytes);
+    std::vector<Keyed> keyed;
+    keyed.reserve(matches.size());
+    for (std::uint32_t i : matches) {
+        const std::string& name = files[i];
+        if (!HasUpperAscii(name)) {
+            keyed.push_back({name, i});
+            continue;
+        }
+        const std::size_t at = folded.size();
+        for (char c : name)
+            folded.push_back(static_cast<char>(FoldAscii(c)));
+        keyed.push_back({std::string_view(folded).substr(at, name.size()), i});
+    }
+    // Names that compare equal are the same bytes: any sort gives one order.
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return ListOrder(a, b, files); });
+
+    StringList names;
+    names.reserve(keyed.size());
+    for (const Keyed& k : keyed)
+        names.push_back(files[k.file]);
     return names;
 }
 

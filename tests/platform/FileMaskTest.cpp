@@ -108,6 +108,18 @@ TEST_F(ListMatchingFilesTest, ListsThePlainFilesThatMatchTheMask)
     }
 }
 
+// Letters compare folded ('_' stands before 'b' though after 'B'), a name
+// before the longer names it begins, and names equal but for case in byte
+// order.
+TEST(ListMatchingFiles, OrdersWithoutRegardToCaseThenByBytes)
+{
+    TempFolder folder;
+    for (const char* name : {"ab.htm", "aB.htm", "a_", "Ab.htm", "ab", "AB.htm", "a.htm"})
+        WriteBytes(folder / name, "x");
+    EXPECT_EQ(platform::ListMatchingFiles(folder.path(), "*"),
+              (StringList{"a.htm", "a_", "ab", "AB.htm", "Ab.htm", "aB.htm", "ab.htm"}));
+}
+
 TEST_F(ListMatchingFilesTest, AFolderThatCannotBeReadListsNothing)
 {
     EXPECT_TRUE(platform::ListMatchingFiles(folder_ / "missing", "*.*").empty());
