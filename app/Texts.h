@@ -37,6 +37,11 @@ inline constexpr std::string_view kAboutLine = "HTML to text, text to HTML";
 inline constexpr std::string_view kAuthorLine = "Verdalo developers";
 inline constexpr std::string_view kContactEmail = "verdalo@example.org";
 inline constexpr std::string_view kHomePage = "https://verdalo.example.org/";
+// The preview window: its title before the file's name, and the parts of
+// the line above the text (%1, %2: numbers).
+inline constexpr std::string_view kPreviewTitle = "Preview: ";
+inline constexpr std::string_view kPreviewWidth = ", %1 characters per line";
+inline constexpr std::string_view kPreviewFirstPart = "; only the first %1 MiB of %2 MiB are shown";
 
 // `utf8` as bytes of the active code page.
 std::string Local(std::string_view utf8);

@@ -3,7 +3,9 @@
 #include "About.h"
 #include "AppSettings.h"
 #include "Controls.h"
+#include "FolderDrop.h"
 #include "InterfaceLanguage.h"
+#include "PreviewWindow.h"
 #include "Texts.h"
 #include "platform/Paths.h"
 #include "platform/WholeNumber.h"
@@ -106,6 +108,8 @@ void TForm1::Wire()
     on(ui_->ButtonResultFolder, &QPushButton::clicked, &TForm1::ButtonResultFolderClick);
     on(ui_->ButtonConvert, &QPushButton::clicked, &TForm1::ButtonConvertClick);
     on(ui_->FileListBoxFiles, &QListView::clicked, &TForm1::FileListBoxFilesClick);
+    on(ui_->FileListBoxFiles, &QListView::doubleClicked, &TForm1::FileListBoxFilesDblClick);
+    on(ui_->MPreview, &QAction::triggered, &TForm1::MPreviewClick);
     on(ui_->MExit, &QAction::triggered, &TForm1::MExitClick);
     on(ui_->MLangEnglish, &QAction::triggered, &TForm1::MLangEnglishClick);
     on(ui_->MLangRussian, &QAction::triggered, &TForm1::MLangRussianClick);
@@ -120,6 +124,15 @@ void TForm1::Wire()
     for (QRadioButton* item : {ui_->RadioHtmlToText, ui_->RadioTextToHtml})
         connect(item, &QRadioButton::toggled, this,
                 [this] { port_.SetDirection(DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex())); });
+    // After the handlers above, which the preview's settings come from.
+    connect(ui_->EditCharPerLine, &QLineEdit::textChanged, this, &TForm1::UpdatePreview);
+    for (QRadioButton* item : {ui_->RadioHtmlToText, ui_->RadioTextToHtml})
+        connect(item, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                UpdatePreview();
+        });
+    connect(this, &QWidget::windowTitleChanged, this, &TForm1::UpdatePreview); // a page's generator line
+    new FolderDrop(*this, [this](const std::string& folder) { Guard([this, &folder] { TakeSourceFolder(folder); }); });
     connect(ui_->CheckBoxSubfolders, &QCheckBox::toggled, this, [this](bool on) { port_.SetSubfolders(on); });
     connect(ui_->CheckBoxReadable, &QCheckBox::toggled, this, [this](bool on) { port_.SetReadable(on); });
     connect(this, &QWidget::windowTitleChanged, this,
@@ -307,8 +320,12 @@ std::string TForm1::ChooseFolder()
 void TForm1::ButtonSourceFolderClick()
 {
     const std::string path = ChooseFolder();
-    if (path.empty())
-        return;
+    if (!path.empty())
+        TakeSourceFolder(path);
+}
+
+void TForm1::TakeSourceFolder(const std::string& path)
+{
     FolderEdit* source = ui_->EditSourceFolder;
     {
         // The folder is listed once, under the text it ends with: the text
@@ -350,6 +367,44 @@ void TForm1::EditCharPerLineChange()
 }
 
 void TForm1::FileListBoxFilesClick() {}
+
+// ---------------------------------------------------------------------------
+// Preview
+// ---------------------------------------------------------------------------
+
+void TForm1::FileListBoxFilesDblClick() { MPreviewClick(); }
+
+void TForm1::MPreviewClick()
+{
+    const QModelIndex current = ui_->FileListBoxFiles->currentIndex();
+    const FileListBox& list = *ui_->FileListBoxFiles;
+    if (!current.isValid() || current.row() >= list.Count())
+        return;
+    if (!preview_)
+        preview_ = new PreviewWindow(this);
+    preview_->ShowFile(list.Folder(), list.Name(current.row()), CurrentConversion());
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
+}
+
+engine::ConversionSettings TForm1::CurrentConversion() const
+{
+    engine::ConversionSettings settings;
+    // The controls, not the run's mirror: after a stop that one stays
+    // frozen until the next run.
+    settings.direction = DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex());
+    settings.charsPerLine = engine_.CharsPerLine.load();
+    settings.readable = false;
+    settings.caption = texts::FromShown(windowTitle());
+    return settings;
+}
+
+void TForm1::UpdatePreview()
+{
+    if (preview_)
+        preview_->SetSettings(CurrentConversion());
+}
 
 // ---------------------------------------------------------------------------
 // Language and About box

@@ -7,6 +7,7 @@
 #include "app/Dialogs.h"
 #include "app/GuiRunPort.h"
 #include "app/RunController.h"
+#include "engine/Conversion.h"
 #include "engine/Converter.h"
 #include "engine/FileStore.h"
 
@@ -20,6 +21,7 @@ namespace Ui {
 class TForm1;
 }
 
+class PreviewWindow;
 class QLabel;
 class Search;
 
@@ -56,6 +58,9 @@ public:
     const std::string& StatusText() const { return statusText_; }
     // The engine's window: what a run reads of this window.
     GuiRunPort& Port() { return port_; }
+    // The preview window once one has been opened (it stays until the main
+    // window goes), otherwise nullptr.
+    PreviewWindow* Preview() const { return preview_; }
 
     // --- Operations ---
     void FormCreate();
@@ -73,6 +78,10 @@ public slots:
     void EditSourceFolderChange();
     void EditCharPerLineChange();
     void FileListBoxFilesClick();
+    // Double click on a name of the file list, and the preview menu item:
+    // the preview window shows the current name's conversion.
+    void FileListBoxFilesDblClick();
+    void MPreviewClick();
     void MLangEnglishClick();
     void MLangRussianClick();
     void MAboutClick();
@@ -90,6 +99,12 @@ private:
     // The idle look: progress 0, folder texts back on the run's source
     // folder, the file list read again, the Convert caption.
     void ReturnToIdle();
+    // What the Open button does with the folder the user chose.
+    void TakeSourceFolder(const std::string& path);
+    // The conversion a run started now would make of a file.
+    engine::ConversionSettings CurrentConversion() const;
+    // The preview follows the direction, width and mode.
+    void UpdatePreview();
 
     // RunView (the run's posted writes)
     void ShowFolders() override { ShowFolderView(); }
@@ -118,6 +133,7 @@ private:
     std::string languageName_;
     std::string statusText_;
     QLabel* statusLabel_ = nullptr;
+    PreviewWindow* preview_ = nullptr;
     bool shownOnce_ = false;
     bool created_ = false;
 

@@ -154,6 +154,8 @@ int RunFolderChoiceTest(int argc, char** argv);
 int RunBatchRunTest(int argc, char** argv);
 int RunLanguageTest(int argc, char** argv);
 int RunAboutBoxTest(int argc, char** argv);
+int RunPreviewTest(int argc, char** argv);
+int RunFolderDropTest(int argc, char** argv);
 
 #include <chrono>
 #include <thread>

@@ -198,7 +198,12 @@ void WindowLookTest::menuHasItsItemsAndMarks()
     const WindowControls ui(form);
     const QList<QAction*> bar{ui.MFile->menuAction(), ui.MSettings->menuAction(), ui.MHelp->menuAction()};
     QCOMPARE(ui.MainMenu1->actions(), bar);
-    QCOMPARE(ui.MFile->actions(), QList<QAction*>{ui.MExit});
+    // File: the preview, a separator, Exit.
+    const QList<QAction*> file = ui.MFile->actions();
+    QCOMPARE(file.size(), 3);
+    QCOMPARE(file[0], form.findChild<QAction*>(QStringLiteral("MPreview")));
+    QVERIFY(file[1]->isSeparator());
+    QCOMPARE(file[2], ui.MExit);
     QCOMPARE(ui.MSettings->actions(), QList<QAction*>{ui.MLanguage->menuAction()});
     QCOMPARE(ui.MLanguage->actions(), (QList<QAction*>{ui.MLangEnglish, ui.MLangRussian}));
     QCOMPARE(ui.MHelp->actions(), QList<QAction*>{ui.MAbout});

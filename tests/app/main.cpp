@@ -21,6 +21,8 @@ int main(int argc, char** argv)
         {"BatchRunTest", RunBatchRunTest},
         {"LanguageTest", RunLanguageTest},
         {"AboutBoxTest", RunAboutBoxTest},
+        {"PreviewTest", RunPreviewTest},
+        {"FolderDropTest", RunFolderDropTest},
     };
     for (const auto& c : classes) {
         if (argc > 1 && std::strcmp(argv[1], c.name) == 0) {

@@ -1,0 +1,87 @@
+#pragma once
+// The preview window: what a run would write for one file, shown before the
+// run. The file is read once (a large one only from its first part) and
+// converted in memory by engine::ConvertedLines with the settings the main
+// window hands over, again whenever they change; nothing is written to disk.
+// The output is shown in a fixed-width font, without wrapping, with a line
+// at the width column.
+#include "engine/Conversion.h"
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QLabel;
+
+// Files above this size are previewed from their first part.
+inline constexpr std::int64_t kPreviewLimit = 4 * 1024 * 1024;
+
+// The first part of a file, as far as a preview reads it.
+struct FileStart {
+    std::string bytes;
+    std::int64_t size = 0; // the whole file's size
+    bool whole = true;     // false: `bytes` is its first part only
+};
+
+// The file's bytes when it is at most `limit` bytes long; otherwise its
+// first `limit` bytes, cut after their last line break when they hold one.
+// Only regular files are read (a pipe put in a listed file's place would
+// block). Throws platform::FileError ("Cannot open file <path>: <reason>").
+FileStart ReadFileStart(const std::string& path, std::int64_t limit = kPreviewLimit);
+
+// A read-only text view in a fixed-width font that draws a vertical line
+// after column `MarkedColumn()` (none when it is 0 or less).
+class WidthMarkedText final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit WidthMarkedText(QWidget* parent = nullptr);
+    int MarkedColumn() const { return column_; }
+    void SetMarkedColumn(int column);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int column_ = 0;
+};
+
+class PreviewWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // A window of its own, owned by `owner` (closed and freed with it).
+    explicit PreviewWindow(QWidget* owner);
+
+    // Reads the file `name` of `folder` (as a run names it) and shows its
+    // conversion with `settings`. A file that cannot be read shows the
+    // error instead.
+    void ShowFile(const std::string& folder, const std::string& name, const engine::ConversionSettings& settings);
+    // Converts the file read last again when `settings` differ from the
+    // ones shown.
+    void SetSettings(const engine::ConversionSettings& settings);
+
+    // --- What the window shows, for reading ---
+    const std::string& FileName() const { return name_; }
+    // The output's bytes as a run writes them (each line followed by CR LF);
+    // empty when the direction writes nothing or the file could not be read.
+    const std::string& Output() const { return output_; }
+    // The line above the text: the output's name, the width, a cut-off
+    // file or a read error.
+    QString Note() const;
+    const WidthMarkedText& Text() const { return *text_; }
+
+private:
+    void Convert();
+
+    std::string name_;
+    std::string baseName_;
+    std::optional<FileStart> start_; // none: the file could not be read
+    std::string readError_;
+    engine::ConversionSettings settings_;
+    std::string output_;
+
+    QLabel* note_;
+    WidthMarkedText* text_;
+};
