@@ -131,6 +131,7 @@ void TForm1::Wire()
             if (on)
                 UpdatePreview();
         });
+    connect(ui_->CheckBoxReadable, &QCheckBox::toggled, this, &TForm1::UpdatePreview);
     connect(this, &QWidget::windowTitleChanged, this, &TForm1::UpdatePreview); // a page's generator line
     new FolderDrop(*this, [this](const std::string& folder) { Guard([this, &folder] { TakeSourceFolder(folder); }); });
     connect(ui_->CheckBoxSubfolders, &QCheckBox::toggled, this, [this](bool on) { port_.SetSubfolders(on); });
@@ -395,7 +396,7 @@ engine::ConversionSettings TForm1::CurrentConversion() const
     // frozen until the next run.
     settings.direction = DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex());
     settings.charsPerLine = engine_.CharsPerLine.load();
-    settings.readable = false;
+    settings.readable = ui_->CheckBoxReadable->isChecked();
     settings.caption = texts::FromShown(windowTitle());
     return settings;
 }

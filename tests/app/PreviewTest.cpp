@@ -7,6 +7,7 @@
 #include "platform/FileError.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -92,14 +93,17 @@ void PreviewTest::previewIsWhatTheRunWrites_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("toHtml");
     QTest::addColumn<QString>("width");
+    QTest::addColumn<bool>("readable");
     QTest::addColumn<QString>("output");
-    // The preview is opened with the defined settings (HTML to text, 75) and
-    // must follow every change made after it.
-    QTest::newRow("HTML to text, width kept") << "page.htm" << false << "75" << "page.txt";
-    QTest::newRow("HTML to text, narrower") << "page.htm" << false << "20" << "page.txt";
-    QTest::newRow("HTML to text, wider") << "page.htm" << false << "200" << "page.txt";
-    QTest::newRow("text to HTML") << "notes.txt" << true << "75" << "notes.html";
-    QTest::newRow("text to HTML, width changed") << "notes.txt" << true << "20" << "notes.html";
+    // The preview is opened with the defined settings (HTML to text, 75,
+    // plain) and must follow every change made after it.
+    QTest::newRow("HTML to text, width kept") << "page.htm" << false << "75" << false << "page.txt";
+    QTest::newRow("HTML to text, narrower") << "page.htm" << false << "20" << false << "page.txt";
+    QTest::newRow("HTML to text, wider") << "page.htm" << false << "200" << false << "page.txt";
+    QTest::newRow("text to HTML") << "notes.txt" << true << "75" << false << "notes.html";
+    QTest::newRow("text to HTML, width changed") << "notes.txt" << true << "20" << false << "notes.html";
+    QTest::newRow("readable text") << "page.htm" << false << "30" << true << "page.txt";
+    QTest::newRow("readable page") << "notes.txt" << true << "75" << true << "notes.html";
 }
 
 void PreviewTest::previewIsWhatTheRunWrites()
@@ -107,6 +111,7 @@ void PreviewTest::previewIsWhatTheRunWrites()
     QFETCH(QString, name);
     QFETCH(bool, toHtml);
     QFETCH(QString, width);
+    QFETCH(bool, readable);
     QFETCH(QString, output);
     TestWindow& w = *w_;
     Select(w, name.toStdString());
@@ -121,6 +126,7 @@ void PreviewTest::previewIsWhatTheRunWrites()
 
     w.ui.EditCharPerLine->setText(width);
     (toHtml ? w.ui.RadioTextToHtml : w.ui.RadioHtmlToText)->setChecked(true);
+    w.ui.CheckBoxReadable->setChecked(readable);
     const std::string shown = preview->Output();
     QVERIFY(!shown.empty());
     QCOMPARE(ShownAsFile(*preview), shown);
