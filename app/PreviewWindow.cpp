@@ -1,6 +1,7 @@
 #include "PreviewWindow.h"
 
 #include "Texts.h"
+#include "engine/OutputLines.h"
 #include "engine/Transforms.h"
 #include "platform/FileError.h"
 
@@ -164,15 +165,13 @@ void PreviewWindow::Convert()
     output_.clear();
     std::string shown;
     if (start_) {
-        if (const auto lines = engine::ConvertedLines(start_->bytes, baseName_, settings_)) {
-            for (const std::string& line : *lines) {
-                output_ += line;
-                output_ += "\r\n";
-                shown += line;
-                shown += '\n';
-            }
-            if (!shown.empty())
-                shown.pop_back(); // no empty line after the last one
+        if (const auto output = engine::ConvertedLines(start_->bytes, baseName_, settings_)) {
+            output_ = engine::JoinedOutput(output->Lines());
+            // The lines as the file holds them, without the last line break.
+            shown.reserve(output_.size());
+            for (std::size_t i = 0; i + 2 < output_.size(); ++i)
+                if (output_[i] != '\r' || output_[i + 1] != '\n')
+                    shown += output_[i];
         }
     }
     const bool toText = settings_.direction == engine::Direction::HtmlToText;
