@@ -1,5 +1,6 @@
 #include "cli/BatchWindow.h"
 
+#include "platform/FileError.h"
 #include "platform/FileMask.h"
 #include "platform/Paths.h"
 
@@ -125,10 +126,10 @@ void BatchWindow::EndProgress()
     showProgress_ = false;
 }
 
-std::string CountingStore::LoadBytes(const std::string& path)
+std::string CountingStore::LoadBytes(const std::string& path, const engine::ReadLimits& limits)
 {
     window_.FileStarted();
-    return engine::DiskFiles().LoadBytes(path);
+    return engine::DiskFiles().LoadBytes(path, limits);
 }
 
 platform::StringList CountingStore::Load(const std::string& path)
@@ -150,9 +151,17 @@ int CountingStore::Written()
     return static_cast<int>(written_.size());
 }
 
-std::string DryRunStore::LoadBytes(const std::string& path)
+std::string DryRunStore::LoadBytes(const std::string& path, const engine::ReadLimits& limits)
 {
     lastInput_ = path;
+    // What the real run would refuse without reading, the plan shows too.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        const std::string reason =
+            engine::InputRefusalReason(static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_size), limits);
+        if (!reason.empty())
+            throw platform::RefusedFile(platform::kCannotOpen, path, reason);
+    }
     return {};
 }
 

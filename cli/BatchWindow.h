@@ -94,7 +94,7 @@ private:
 class CountingStore final : public engine::FileStore {
 public:
     explicit CountingStore(BatchWindow& window) : window_(window) {}
-    std::string LoadBytes(const std::string& path) override;
+    std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override;
     platform::StringList Load(const std::string& path) override;
     void Save(const engine::OutputLines& lines, const std::string& path) override;
     void PrepareFolder(const std::string& folder) override { engine::DiskFiles().PrepareFolder(folder); }
@@ -114,7 +114,7 @@ private:
 // is one conversion.
 class DryRunStore final : public engine::FileStore {
 public:
-    std::string LoadBytes(const std::string& path) override;
+    std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override;
     platform::StringList Load(const std::string& path) override;
     void Save(const engine::OutputLines& lines, const std::string& path) override;
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 #include <utility>
 
@@ -18,11 +19,13 @@ int Fail(const char* what, int error)
     return kFileError;
 }
 
-// All of standard input; 0 or the error number.
-int ReadAll(std::string& bytes)
+// All of standard input; 0 or the error number (EFBIG past `maxSize` bytes).
+int ReadAll(std::string& bytes, std::uint64_t maxSize)
 {
     char chunk[64 * 1024];
     for (;;) {
+        if (bytes.size() > maxSize)
+            return EFBIG;
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
@@ -47,12 +50,10 @@ int WriteAll(std::string_view bytes)
     return 0;
 }
 
-} // namespace
-
-int RunFilter(const engine::ConversionSettings& settings, const std::string& baseName)
+int Filter(const engine::ConversionSettings& settings, const std::string& baseName, std::uint64_t maxSize)
 {
     std::string bytes;
-    if (const int error = ReadAll(bytes))
+    if (const int error = ReadAll(bytes, maxSize))
         return Fail("read standard input", error);
     const auto output = engine::ConvertedLines(std::move(bytes), baseName, settings);
     if (!output)
@@ -65,6 +66,17 @@ int RunFilter(const engine::ConversionSettings& settings, const std::string& bas
             return Fail("write standard output", error);
     }
     return kDone;
+}
+
+} // namespace
+
+int RunFilter(const engine::ConversionSettings& settings, const std::string& baseName, std::uint64_t maxSize)
+{
+    try {
+        return Filter(settings, baseName, maxSize);
+    } catch (const std::bad_alloc&) {
+        return Fail("convert standard input", ENOMEM);
+    }
 }
 
 } // namespace cli

@@ -22,6 +22,32 @@ constexpr const char* kFooter =
 
 } // namespace
 
+std::optional<std::uint64_t> ParseSize(std::string_view text)
+{
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': unit = std::uint64_t{1} << 10; break;
+        case 'M': unit = std::uint64_t{1} << 20; break;
+        case 'G': unit = std::uint64_t{1} << 30; break;
+        default: break;
+        }
+        if (unit != 1)
+            text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 19)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > (std::uint64_t{1} << 63) / unit)
+        return std::nullopt;
+    return value * unit;
+}
+
 void DescribeOptions(CLI::App& app, Options& o)
 {
     app.description(kDescription);
@@ -46,6 +72,10 @@ void DescribeOptions(CLI::App& app, Options& o)
     app.add_flag("--newer", o.newer,
                  "Convert only inputs newer than their output (a missing output counts as older); "
                  "the others are counted as up to date");
+    app.add_option("--max-size", o.maxSizeText,
+                   "Skip (and report) files larger than SIZE bytes instead of reading them; K, M and G "
+                   "count KiB, MiB and GiB (default 1G)")
+        ->option_text("SIZE");
     app.add_option("--name", o.name,
                    "With -: the file name the page's title is taken from (default: title \"stdin\")")
         ->option_text("NAME");

@@ -3,7 +3,10 @@
 // parser, --help and (through help2man) the manual page.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -22,9 +25,14 @@ struct Options {
     bool readable = false;
     std::string jobsText; // empty: one for each processor
     bool newer = false;
+    std::string maxSizeText = "1G";
     std::string name;
     std::string folder; // "-": filter standard input to standard output
 };
+
+// A size such as "1048576", "512K", "100M" or "1G" (K, M and G: times 1024,
+// 1024^2 and 1024^3), in bytes; nullopt for anything else or past 2^63.
+std::optional<std::uint64_t> ParseSize(std::string_view text);
 
 // Describes every option of `options` to `app`, with the texts of --help.
 void DescribeOptions(CLI::App& app, Options& options);

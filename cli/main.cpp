@@ -86,7 +86,7 @@ int ProcessorCount()
     return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
-int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs)
+int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint64_t maxSize)
 {
     std::string mask = o.mask;
     if (mask.empty())
@@ -104,6 +104,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs)
     engine::Converter converter(window, store);
     converter.CharsPerLine = width;
     converter.OnlyNewer = o.newer;
+    converter.MaxFileSize = maxSize;
     // A dry run reads and writes nothing: nothing to share out.
     std::optional<engine::FileWorkers> workers;
     if (jobs > 1 && !o.dryRun) {
@@ -176,6 +177,10 @@ int main(int argc, char** argv)
         jobs = *n;
     }
 
+    const std::optional<std::uint64_t> maxSize = cli::ParseSize(o.maxSizeText);
+    if (!maxSize)
+        return UsageError("--max-size: '" + o.maxSizeText + "' is not a size such as 1048576, 512K, 100M or 1G");
+
     if (o.folder == "-") {
         if (o.noSubfolders || !o.mask.empty() || o.dryRun || !o.jobsText.empty() || o.newer)
             return UsageError("--no-subfolders, --mask, --dry-run, --jobs and --newer need a FOLDER, not -");
@@ -183,11 +188,11 @@ int main(int argc, char** argv)
         settings.direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
         settings.charsPerLine = *width;
         settings.readable = o.readable;
-        return cli::RunFilter(settings, app.count("--name") ? engine::BaseNameOf(o.name) : "stdin");
+        return cli::RunFilter(settings, app.count("--name") ? engine::BaseNameOf(o.name) : "stdin", *maxSize);
     }
     if (app.count("--name"))
         return UsageError("--name is for standard input (FOLDER -)");
     if (!platform::FolderExists(o.folder))
         return UsageError("folder does not exist: " + cli::Shown(o.folder, cli::NameStyleFor(STDERR_FILENO)));
-    return ConvertFolder(o, *width, jobs);
+    return ConvertFolder(o, *width, jobs, *maxSize);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <new>
 #include <sys/stat.h>
 #include <tuple>
 #include <unordered_map>
@@ -19,6 +20,9 @@
 namespace engine {
 
 namespace {
+
+// The error of a file that could not be converted for want of memory.
+constexpr const char* kCannotConvert = "Cannot convert file";
 
 // Status text before the name of the file just written: " Convert: ".
 constexpr std::string_view kConvertedStatus = " \xE8\xBD\xAC\xE6\x8D\xA2: ";
@@ -136,83 +140,114 @@ void Converter::ConvertFiles()
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
         if (window_.StopRequested())
             return;
-        TextLines.clear();
-        WholeText = std::string(); // last file's text: not kept while the next one loads
-        TextCuts = LineCuts();
-
-        const std::optional<std::string> listed = window_.FileListName(i);
-        if (!listed)
-            return; // the list has become shorter than when the pass began
-        const std::string& name = *listed;
-        BaseName = BaseNameOf(name);
-        const std::string sourceFolder = window_.SourceFolderText();
-        SourcePath = SourcePathOf(sourceFolder, name);
-        if (!upToDate.empty()) {
-            const std::string outputName = BaseName + std::string(OutputExtensionOf(window_.Direction()));
-            if (upToDate.count(outputName) != 0) {
-                const std::string outputPath = OutputFolderOf(window_.ResultFolderText()) + outputName;
-                window_.ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
-                continue;
-            }
-        }
-        // The file is read here, whole; its lines are taken from the bytes
-        // when a step needs them (HTML to text needs only the joined text).
-        std::string bytes = files_.LoadBytes(SourcePath);
-        bool haveLines = false;
-        auto inputLines = [&]() -> const platform::StringList& {
-            if (!haveLines) {
-                TextLines = SplitLines(bytes);
-                haveLines = true;
-            }
-            return TextLines;
-        };
-        OutputFolder = OutputFolderOf(window_.ResultFolderText());
-
-        bool written = true;
-        bool cutOutput = false; // the output lines are WholeText at TextCuts
-        if (window_.Direction() == Direction::HtmlToText) {
-            OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
-            const bool readable = window_.ReadableText();
-            if (readable) {
-                TextLines = ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
-                CurrentLine = TextLines.empty() ? std::string() : TextLines.back();
-                LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
-            } else {
-                HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
-                WholeText = std::move(text.wholeText);
-                TextCuts = std::move(text.cuts);
-                cutOutput = true;
-                CurrentLine = std::move(text.currentLine);
-                LineLength = text.lineLength;
-                if (text.lastMatchPos)
-                    LastMatchPos = *text.lastMatchPos;
-            }
-            haveLines = true;
-            const OutputLines output = readable ? OutputLines(TextLines) : OutputLines(WholeText, TextCuts);
-            written = SaveUnlessListedInput(output, name, sourceFolder, kTextExtension) && written;
-        }
-        if (window_.Direction() == Direction::TextToHtml) {
-            // A direction changed since the text was made turns the text
-            // just made into a page, as the lines hold it.
-            if (cutOutput)
-                TextLines = TextCuts.Lines(WholeText);
-            OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
-            PageLines = window_.ReadableText()
-                            ? TextToHtmlPage(EscapedTextLines(inputLines()), BaseName, window_.WindowCaption())
-                            : TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
-            written = SaveUnlessListedInput(PageLines, name, sourceFolder, kPageExtension) && written;
-        }
-        inputLines(); // neither direction: TextLines keeps the input's lines
-
-        if (window_.StopRequested())
-            continue; // the stop has reset the window; the loop ends above
-        if (window_.SubfoldersChecked()) {
-            // A skipped file keeps the skip report in the status bar.
-            if (written)
-                window_.SetStatusText(platform::FromUtf8(kConvertedStatus) + name);
-            window_.SetProgressPosition(ProgressAfter(window_.ProgressMaximum(), i, ListedFileCount));
+        try {
+            if (!ConvertFile(i, upToDate))
+                return;
+        } catch (const std::bad_alloc&) {
+            // What the file took is given back before the run reports it.
+            TextLines = platform::StringList();
+            PageLines = platform::StringList();
+            WholeText = std::string();
+            TextCuts = LineCuts();
+            throw platform::FileError::FromErrno(kCannotConvert, SourcePath, ENOMEM);
         }
     }
+}
+
+ReadLimits Converter::LimitsOfRun()
+{
+    return ReadLimits{MaxFileSize, [this] { return window_.StopRequested(); }};
+}
+
+// Converts file `i` of the list; false when the pass must end (the list
+// became shorter, or a stop ended the file's read).
+bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string>& upToDate)
+{
+    TextLines.clear();
+    WholeText = std::string(); // last file's text: not kept while the next one loads
+    TextCuts = LineCuts();
+
+    const std::optional<std::string> listed = window_.FileListName(i);
+    if (!listed)
+        return false; // the list has become shorter than when the pass began
+    const std::string& name = *listed;
+    BaseName = BaseNameOf(name);
+    const std::string sourceFolder = window_.SourceFolderText();
+    SourcePath = SourcePathOf(sourceFolder, name);
+    if (!upToDate.empty()) {
+        const std::string outputName = BaseName + std::string(OutputExtensionOf(window_.Direction()));
+        if (upToDate.count(outputName) != 0) {
+            const std::string outputPath = OutputFolderOf(window_.ResultFolderText()) + outputName;
+            window_.ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
+            return true;
+        }
+    }
+    // The file is read here, whole; its lines are taken from the bytes
+    // when a step needs them (HTML to text needs only the joined text).
+    std::string bytes;
+    try {
+        bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
+    } catch (const platform::RefusedFile& e) {
+        window_.ReportSkipped({name, {}, {}, SkipCause::InputRefused, e.reason()});
+        return true;
+    } catch (const ReadInterrupted&) {
+        return false; // stopped: nothing is written from a part of a file
+    }
+    bool haveLines = false;
+    auto inputLines = [&]() -> const platform::StringList& {
+        if (!haveLines) {
+            TextLines = SplitLines(bytes);
+            haveLines = true;
+        }
+        return TextLines;
+    };
+    OutputFolder = OutputFolderOf(window_.ResultFolderText());
+
+    bool written = true;
+    bool cutOutput = false; // the output lines are WholeText at TextCuts
+    if (window_.Direction() == Direction::HtmlToText) {
+        OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
+        const bool readable = window_.ReadableText();
+        if (readable) {
+            TextLines = ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
+            CurrentLine = TextLines.empty() ? std::string() : TextLines.back();
+            LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
+        } else {
+            HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
+            WholeText = std::move(text.wholeText);
+            TextCuts = std::move(text.cuts);
+            cutOutput = true;
+            CurrentLine = std::move(text.currentLine);
+            LineLength = text.lineLength;
+            if (text.lastMatchPos)
+                LastMatchPos = *text.lastMatchPos;
+        }
+        haveLines = true;
+        const OutputLines output = readable ? OutputLines(TextLines) : OutputLines(WholeText, TextCuts);
+        written = SaveUnlessListedInput(output, name, sourceFolder, kTextExtension) && written;
+    }
+    if (window_.Direction() == Direction::TextToHtml) {
+        // A direction changed since the text was made turns the text
+        // just made into a page, as the lines hold it.
+        if (cutOutput)
+            TextLines = TextCuts.Lines(WholeText);
+        OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
+        PageLines = window_.ReadableText()
+                        ? TextToHtmlPage(EscapedTextLines(inputLines()), BaseName, window_.WindowCaption())
+                        : TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
+        written = SaveUnlessListedInput(PageLines, name, sourceFolder, kPageExtension) && written;
+    }
+    inputLines(); // neither direction: TextLines keeps the input's lines
+
+    if (window_.StopRequested())
+        return true; // the stop has reset the window; the loop ends above
+    if (window_.SubfoldersChecked()) {
+        // A skipped file keeps the skip report in the status bar.
+        if (written)
+            window_.SetStatusText(platform::FromUtf8(kConvertedStatus) + name);
+        window_.SetProgressPosition(ProgressAfter(window_.ProgressMaximum(), i, ListedFileCount));
+    }
+    return true;
 }
 
 void Converter::HandFilesToWorkers(const std::unordered_set<std::string>& upToDate)
@@ -247,6 +282,7 @@ void Converter::HandFilesToWorkers(const std::unordered_set<std::string>& upToDa
         task.settings.readable = window_.ReadableText();
         task.settings.ruleLine = RuleLine;
         task.settings.caption = window_.WindowCaption();
+        task.maxFileSize = MaxFileSize;
         const std::string_view extension = OutputExtensionOf(task.settings.direction);
         if (!extension.empty()) {
             const std::string outputName = BaseName + std::string(extension);

@@ -44,6 +44,9 @@ public:
     // it is a regular file no older than every listed input that gives it.
     // The window never sets it.
     bool OnlyNewer = false;
+    // Inputs larger than this (in bytes, when they are opened) are skipped
+    // (SkipCause::InputRefused) without being read.
+    std::uint64_t MaxFileSize = kDefaultMaxFileSize;
 
     // --- State of the file under way (the last file's values after a pass) ---
     std::string BaseName;
@@ -86,7 +89,8 @@ public:
     void ScanFolder(const std::string& folder);
 
     // The body of a run: scans (subfolder box checked) and then converts the
-    // folders of FolderList one after another. platform::FileError ends it.
+    // folders of FolderList one after another. platform::FileError ends it;
+    // so does running out of memory on a file, as a FileError naming it.
     // A folder that cannot be read (by the scan, or when its turn comes) is
     // reported once through the window and counted in UnreadableFolderCount,
     // and the run goes on; a folder that is gone when its turn comes gives
@@ -115,6 +119,8 @@ private:
     void HandFilesToWorkers(const std::unordered_set<std::string>& upToDate);
     std::unordered_set<std::string> UpToDateOutputs();
     void WalkFolders();
+    ReadLimits LimitsOfRun();
+    bool ConvertFile(std::int32_t i, const std::unordered_set<std::string>& upToDate);
     bool SaveUnlessListedInput(const OutputLines& lines, const std::string& name,
                                const std::string& sourceFolder, std::string_view extension);
 

@@ -4,6 +4,7 @@
 #include "platform/FileError.h"
 #include "platform/StringListFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,53 +14,69 @@ namespace engine {
 
 namespace {
 
-// The whole content of the file at `path`; 0 or the error number.
-int ReadWholeFile(const std::string& path, std::string& bytes)
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr int kChunksBetweenStopChecks = 16; // 1 MiB
+
+void RefuseUnlessReadable(const std::string& path, const struct stat& st, const ReadLimits& limits)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-    } else {
-        // The size is a hint: the file may change while it is read. The
-        // bytes come through a small buffer and are appended: cheaper than
-        // having the string fill its room with zeros before the read
-        // overwrites them.
-        if (st.st_size > 0)
-            detail::ReserveLarge(bytes, static_cast<std::size_t>(st.st_size));
-        char chunk[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = errno;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(chunk, static_cast<std::size_t>(n));
-            // A regular file gives less than asked only at its end: no
-            // further read just to hear that.
-            if (static_cast<std::size_t>(n) < sizeof chunk && S_ISREG(st.st_mode))
-                break;
-        }
-    }
-    ::close(fd);
-    return error;
+    if (S_ISDIR(st.st_mode))
+        throw platform::FileError::FromErrno(platform::kCannotOpen, path, EISDIR);
+    const std::string reason =
+        InputRefusalReason(static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_size), limits);
+    if (!reason.empty())
+        throw platform::RefusedFile(platform::kCannotOpen, path, reason);
 }
+
+// The content of the regular file open as `fd`, up to `size` bytes (its
+// size when it was opened: a file that grows meanwhile is not followed);
+// 0 or the error number.
+int ReadUpTo(int fd, std::size_t size, const ReadLimits& limits, std::string& bytes)
+{
+    // The bytes come through a small buffer and are appended: cheaper than
+    // having the string fill its room with zeros before the read overwrites
+    // them.
+    if (size > 0)
+        detail::ReserveLarge(bytes, size);
+    char chunk[kChunk];
+    for (int chunks = 1; bytes.size() < size; ++chunks) {
+        if (chunks % kChunksBetweenStopChecks == 0 && limits.stopRequested && limits.stopRequested())
+            throw ReadInterrupted();
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, size - bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break; // the file became shorter
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// Closes the descriptor when it leaves scope.
+struct OpenFile {
+    int fd;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 class DiskStore final : public FileStore {
 public:
-    std::string LoadBytes(const std::string& path) override
+    std::string LoadBytes(const std::string& path, const ReadLimits& limits) override
     {
+        // Not blocking: opening a named pipe would wait for a writer.
+        const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+        if (file.fd < 0)
+            throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
+        struct stat st {};
+        if (::fstat(file.fd, &st) != 0)
+            throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
+        RefuseUnlessReadable(path, st, limits);
         std::string bytes;
-        if (const int error = ReadWholeFile(path, bytes))
+        if (const int error = ReadUpTo(file.fd, static_cast<std::size_t>(st.st_size), limits, bytes))
             throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
         return bytes;
     }
@@ -81,7 +98,23 @@ public:
 
 } // namespace
 
-std::string FileStore::LoadBytes(const std::string& path)
+std::string InputRefusalReason(unsigned mode, std::uint64_t size, const ReadLimits& limits)
+{
+    if (S_ISDIR(mode))
+        return {};
+    if (!S_ISREG(mode)) {
+        std::string what = platform::NotRegularReason(mode); // "Is a named pipe"
+        if (!what.empty())
+            what[0] = static_cast<char>(what[0] + 32);
+        return "it " + what + ", not a regular file";
+    }
+    if (size > limits.maxSize)
+        return "it is " + std::to_string(size) + " bytes, over the size limit of " + std::to_string(limits.maxSize) +
+               " bytes";
+    return {};
+}
+
+std::string FileStore::LoadBytes(const std::string& path, const ReadLimits&)
 {
     std::string bytes;
     for (const std::string& line : Load(path)) {

@@ -4,9 +4,30 @@
 #include "engine/OutputLines.h"
 #include "platform/StringList.h"
 
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 
 namespace engine {
+
+// Inputs larger than this are not read unless the owner sets another limit.
+inline constexpr std::uint64_t kDefaultMaxFileSize = std::uint64_t{1} << 30; // 1 GiB
+
+// What a read of an input may take.
+struct ReadLimits {
+    // A file larger than this when it is opened is not read: RefusedFile.
+    std::uint64_t maxSize = kDefaultMaxFileSize;
+    // Asked between the blocks of a long read; true ends the read with
+    // ReadInterrupted. Empty: never asked.
+    std::function<bool()> stopRequested;
+};
+
+// A read that a stop ended before the file was read whole.
+class ReadInterrupted : public std::exception {
+public:
+    const char* what() const noexcept override { return "read interrupted"; }
+};
 
 class FileStore {
 public:
@@ -25,14 +46,24 @@ public:
     // the pass reads. By default: the lines of Load, each followed by LF,
     // which give the same lines and the same text; the disk store reads the
     // bytes as they are and saves splitting a file into lines only to join
-    // them again.
-    virtual std::string LoadBytes(const std::string& path);
+    // them again. The disk store reads at most the size the file had when
+    // it was opened, refuses (platform::RefusedFile, nothing read) a file
+    // over `limits.maxSize` and anything but a regular file, e.g. a named
+    // pipe that would keep the read waiting, and looks at
+    // `limits.stopRequested` between blocks (ReadInterrupted).
+    virtual std::string LoadBytes(const std::string& path, const ReadLimits& limits);
 
     // Called by the walk before it converts the files of `folder`. The disk
     // store removes the temporary files that saves of an interrupted run
     // left there (platform::RemoveStaleTemporaries); by default nothing.
     virtual void PrepareFolder(const std::string& folder);
 };
+
+// Why an input of mode `mode` (st_mode) and `size` bytes is not read, e.g.
+// "it is a named pipe, not a regular file" or "it is 2147483648 bytes, over
+// the size limit of 1073741824 bytes"; empty when it is read (a folder is
+// an error of its own).
+std::string InputRefusalReason(unsigned mode, std::uint64_t size, const ReadLimits& limits);
 
 // The store over the real file system (platform::LoadFromFile, SaveToFile).
 FileStore& DiskFiles();

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <utility>
 
 namespace engine {
@@ -53,6 +55,10 @@ void FileWorkers::Work()
         std::optional<SkippedConversion> refused;
         try {
             refused = Run(slot.task);
+        } catch (const std::bad_alloc&) {
+            // Out of memory on this file: an error of the file, as in the pass.
+            error = std::make_exception_ptr(
+                platform::FileError::FromErrno("Cannot convert file", slot.task.sourcePath, ENOMEM));
         } catch (...) {
             error = std::current_exception();
         }
@@ -69,7 +75,14 @@ void FileWorkers::Work()
 
 std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
 {
-    std::string bytes = files_.LoadBytes(task.sourcePath);
+    std::string bytes;
+    try {
+        bytes = files_.LoadBytes(task.sourcePath, ReadLimits{task.maxFileSize, hooks_.stopRequested});
+    } catch (const platform::RefusedFile& e) {
+        return SkippedConversion{task.name, {}, {}, SkipCause::InputRefused, e.reason()};
+    } catch (const ReadInterrupted&) {
+        return std::nullopt; // stopped: nothing is written from a part of a file
+    }
     if (task.skip || task.outputPath.empty())
         return std::nullopt;
     const std::optional<ConvertedOutput> output = ConvertedLines(std::move(bytes), task.baseName, task.settings);

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -37,6 +38,7 @@ struct FileTask {
     std::string sourcePath;
     std::string baseName; // of the listed name: the page's title
     ConversionSettings settings;
+    std::uint64_t maxFileSize = kDefaultMaxFileSize; // larger inputs are skipped unread
     std::string outputPath; // empty when the direction writes nothing
     // The output file's identity (its folder's device and inode and its
     // name), so that two paths to one file are known as one.

@@ -22,6 +22,8 @@ std::string DescribeSkip(const SkippedConversion& skipped)
             what[0] = static_cast<char>(what[0] + 32);
         return text + "its output " + skipped.outputPath + " " + what + ", not a regular file";
     }
+    if (skipped.cause == SkipCause::InputRefused)
+        return text + skipped.reason;
     if (skipped.cause == SkipCause::UpToDate)
         return text + "its output " + skipped.outputPath + " is up to date";
     if (skipped.listedName == skipped.name)

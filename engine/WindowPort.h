@@ -34,6 +34,7 @@ enum class SkipCause {
     ListedInput,      // the output would replace a listed input of the folder
     OutputNotRegular, // the output's name is taken by a link, folder, pipe or device
     UpToDate,         // only newer inputs are converted, and the output is not older
+    InputRefused,     // the input is over the size limit, or not a regular file
 };
 
 // A conversion the pass left out, to keep a file that is there.
@@ -48,7 +49,8 @@ struct SkippedConversion {
     std::string outputPath; // the output it would have written
     std::string listedName; // ListedInput: the listed input that output would replace (may be `name`)
     SkipCause cause = SkipCause::ListedInput;
-    std::string reason;     // OutputNotRegular: what is there, e.g. "Is a symbolic link"
+    std::string reason;     // OutputNotRegular: what is there, e.g. "Is a symbolic link";
+                            // InputRefused: why, e.g. "it is a named pipe, not a regular file"
 };
 
 class WindowPort {

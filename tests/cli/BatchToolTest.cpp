@@ -40,12 +40,12 @@ std::string Quote(const std::string& s)
 }
 
 // Runs the tool with `args` (already quoted where needed) in `cwd`, with
-// standard input from the file `input`.
+// standard input from the file `input`, after the shell command `before`.
 ToolResult RunTool(const std::string& args, const std::string& cwd, const ScratchFolder& scratch,
-                   const std::string& input = "/dev/null")
+                   const std::string& input = "/dev/null", const std::string& before = "")
 {
     const std::string out = scratch / "tool.out", err = scratch / "tool.err";
-    const std::string command = "cd " + Quote(cwd) + " && " + Quote(VERDALO_BATCH) + " " + args + " >" +
+    const std::string command = "cd " + Quote(cwd) + " && " + before + Quote(VERDALO_BATCH) + " " + args + " >" +
                                 Quote(out) + " 2>" + Quote(err) + " <" + Quote(input);
     const int status = std::system(command.c_str());
     ToolResult r;
@@ -428,6 +428,8 @@ TEST(BatchTool, RejectsBadUsageWithExitCode2)
         {"--bogus " + Quote(site.path()), "--bogus"},
         {"--jobs 0 " + Quote(site.path()), "--jobs: '0' is not a whole number from 1 to 256"},
         {"--jobs x " + Quote(site.path()), "--jobs: 'x'"},
+        {"--max-size 1T " + Quote(site.path()), "--max-size: '1T' is not a size"},
+        {"--max-size 99999999999G " + Quote(site.path()), "--max-size: '99999999999G'"},
         {"", "FOLDER is required"},
     };
     for (const auto& c : cases) {
@@ -672,6 +674,56 @@ TEST(BatchTool, AKilledRunLosesNothingAndLeavesNothingBehind)
     EXPECT_EQ(ReadBytes(site / "a.txt"), "new text\r\n");
     EXPECT_FALSE(engine_test::Exists(site / leftovers[0]));
 }
+
+// An input over the size limit is skipped with the reason, unread, in the
+// plan and in the run, with one job or several.
+TEST(BatchTool, SkipsInputsOverTheSizeLimit)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "big.htm", std::string(2000, 'x'));
+    WriteBytes(site / "small.htm", "small");
+    const std::string skip = "Skipped big.htm: it is 2000 bytes, over the size limit of 1024 bytes\n";
+    const std::string where = Quote(site.path());
+
+    const ToolResult plan = RunTool("--dry-run --max-size 1K " + where, scratch.path(), scratch);
+    EXPECT_EQ(plan.exitCode, 0);
+    EXPECT_EQ(plan.out, skip + site / "small.htm" + " -> " + site / "small.txt" + "\n");
+    for (const char* jobs : {"--jobs 1 ", "--jobs 2 "}) {
+        SCOPED_TRACE(jobs);
+        std::filesystem::remove(site / "small.txt");
+        const ToolResult r = RunTool(jobs + std::string("--max-size 1K ") + where, scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, skip + "2 files and 0 folders met; 1 files written, 1 skipped.\n");
+        EXPECT_FALSE(engine_test::Exists(site / "big.txt"));
+        EXPECT_EQ(ReadBytes(site / "small.txt"), "small\r\n");
+    }
+    // The default limit, 1 GiB, takes the page.
+    std::filesystem::remove(site / "small.txt");
+    const ToolResult r = RunTool("--jobs 1 " + where, scratch.path(), scratch);
+    EXPECT_EQ(r.err, "2 files and 0 folders met; 2 files written, 0 skipped.\n");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Out of memory on a file is an error of that file, named with the reason,
+// not an abort. (Sanitizers need more address space than the limit gives.)
+TEST(BatchTool, RunningOutOfMemoryIsAFileError)
+{
+    ScratchFolder site, scratch;
+    WriteBytes(site / "a.htm", "a");
+    // 600 MB that take no room on disk, read under a 300 MB address space.
+    ASSERT_EQ(::truncate((site / "a.htm").c_str(), off_t{600} << 20), 0);
+    for (const char* jobs : {"--jobs 1 ", "--jobs 2 "}) {
+        SCOPED_TRACE(jobs);
+        const ToolResult r = RunTool("--max-size 1G " + std::string(jobs) + Quote(site.path()), scratch.path(),
+                                     scratch, "/dev/null", "ulimit -v 300000 && ");
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("verdalo-batch: Cannot convert file " + site / "a.htm" + ": Cannot allocate memory\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(engine_test::Exists(site / "a.txt"));
+    }
+}
+#endif
 
 // Runs the tool on `args` as a user without root's power to read every
 // folder: as nobody (through setpriv) when the tests run as root (see

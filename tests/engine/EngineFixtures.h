@@ -147,12 +147,12 @@ public:
     std::function<void(const std::string& path)> beforeSave;
     std::vector<std::string> loaded;
 
-    std::string LoadBytes(const std::string& path) override
+    std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override
     {
         loaded.push_back(path);
         if (beforeLoad)
             beforeLoad(path);
-        return engine::DiskFiles().LoadBytes(path);
+        return engine::DiskFiles().LoadBytes(path, limits);
     }
     platform::StringList Load(const std::string& path) override
     {

@@ -24,7 +24,7 @@ public:
     std::map<std::string, std::string> failing; // path -> reason of the read error
     std::atomic<int> loads{0};
 
-    std::string LoadBytes(const std::string& path) override
+    std::string LoadBytes(const std::string& path, const engine::ReadLimits&) override
     {
         ++loads;
         if (const auto f = failing.find(path); f != failing.end())

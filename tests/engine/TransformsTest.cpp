@@ -1,16 +1,19 @@
 // The two transforms and the naming rules, as plain functions.
+#include "engine/FileStore.h"
 #include "engine/Transforms.h"
 #include "engine/WindowPort.h"
 
 #include "Grustring/Grustring.h"
 #include "EngineFixtures.h"
 #include "LiteralTransform.h"
+#include "platform/FileError.h"
 #include "platform/StringListFile.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -199,8 +202,33 @@ TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
         StringList loaded;
         platform::LoadFromFile(loaded, dir / "f");
         ASSERT_EQ(engine::SplitLines(bytes), loaded);
-        ASSERT_EQ(engine::DiskFiles().LoadBytes(dir / "f"), bytes);
+        ASSERT_EQ(engine::DiskFiles().LoadBytes(dir / "f", {}), bytes);
     }
+}
+
+// A file is read up to the size it had when it was opened, whatever is
+// added meanwhile, and a stop asked for between blocks ends the read.
+TEST(LoadBytes, ReadsTheSizeAtOpenAndStopsWhenAsked)
+{
+    engine_test::ScratchFolder dir;
+    const std::string path = dir / "growing";
+    const std::string first(4 << 20, 'a');
+    engine_test::WriteBytes(path, first);
+    int asked = 0;
+    engine::ReadLimits limits;
+    limits.stopRequested = [&] {
+        // Between blocks: the file grows by a block each time.
+        std::ofstream(path, std::ios::app | std::ios::binary) << std::string(1 << 20, 'b');
+        ++asked;
+        return false;
+    };
+    EXPECT_TRUE(engine::DiskFiles().LoadBytes(path, limits) == first);
+    EXPECT_GT(asked, 0);
+
+    limits.stopRequested = [] { return true; };
+    EXPECT_THROW(engine::DiskFiles().LoadBytes(path, limits), engine::ReadInterrupted);
+    limits.maxSize = 1000;
+    EXPECT_THROW(engine::DiskFiles().LoadBytes(path, limits), platform::RefusedFile);
 }
 
 // ---------------------------------------------------------------------------
