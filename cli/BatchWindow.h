@@ -98,6 +98,7 @@ public:
     platform::StringList Load(const std::string& path) override;
     void Save(const engine::OutputLines& lines, const std::string& path) override;
     void PrepareFolder(const std::string& folder) override { engine::DiskFiles().PrepareFolder(folder); }
+    void SyncFolders(const std::vector<std::string>& folders) override { engine::DiskFiles().SyncFolders(folders); }
     // Distinct files written (two inputs may share one output).
     int Written();
 

@@ -202,6 +202,7 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
         return TextLines;
     };
     OutputFolder = OutputFolderOf(window_.ResultFolderText());
+    NoteOutputFolder();
 
     bool written = true;
     bool cutOutput = false; // the output lines are WholeText at TextCuts
@@ -295,6 +296,8 @@ void Converter::HandFilesToWorkers(const std::unordered_set<std::string>& upToDa
             else if (window_.FileListHolds(outputName) && source && output && *source == *output)
                 task.skip = SkippedConversion{name, OutputPath, outputName};
         }
+        if (!task.skip)
+            NoteOutputFolder();
         workers_->Submit(std::move(task));
     }
 }
@@ -360,9 +363,18 @@ void Converter::ReportUnreadable(const std::string& folder, int error)
 
 void Converter::ConvertFolders()
 {
+    outputFolders_.clear();
     WalkFolders();
     if (workers_)
         workers_->Finish();
+    // A run that reports success has its outputs on the disk.
+    files_.SyncFolders(outputFolders_);
+}
+
+void Converter::NoteOutputFolder()
+{
+    if (outputFolders_.empty() || outputFolders_.back() != OutputFolder)
+        outputFolders_.push_back(OutputFolder);
 }
 
 void Converter::WalkFolders()

@@ -94,7 +94,9 @@ public:
     // A folder that cannot be read (by the scan, or when its turn comes) is
     // reported once through the window and counted in UnreadableFolderCount,
     // and the run goes on; a folder that is gone when its turn comes gives
-    // an empty file list, as before.
+    // an empty file list, as before. Unless a FileError ended it, the run
+    // ends by making sure its outputs are on the disk
+    // (FileStore::SyncFolders), also after a stop.
     void ConvertFolders();
 
     // With workers, the pass only decides each file (names, skips) and hands
@@ -116,6 +118,8 @@ private:
     void ReportUnreadable(const std::string& folder, int error);
 
     std::unordered_set<std::string> unreadable_; // folders reported this run
+    std::vector<std::string> outputFolders_;     // folders written into this run
+    void NoteOutputFolder();
     void HandFilesToWorkers(const std::unordered_set<std::string>& upToDate);
     std::unordered_set<std::string> UpToDateOutputs();
     void WalkFolders();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ namespace engine {
 
 namespace {
 
+constexpr const char* kCannotWriteFolder = "Cannot write files in folder";
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr int kChunksBetweenStopChecks = 16; // 1 MiB
 
@@ -94,6 +96,22 @@ public:
         platform::WriteFileAtomically(path, bytes);
     }
     void PrepareFolder(const std::string& folder) override { platform::RemoveStaleTemporaries(folder); }
+    void SyncFolders(const std::vector<std::string>& folders) override
+    {
+        std::set<dev_t> synced;
+        for (const std::string& folder : folders) {
+            struct stat st {};
+            if (::stat(folder.c_str(), &st) != 0 || !synced.insert(st.st_dev).second)
+                continue; // gone since (nothing of it to keep), or done
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const int error = ::syncfs(fd) == 0 ? 0 : errno;
+            ::close(fd);
+            if (error != 0)
+                throw platform::FileError::FromErrno(kCannotWriteFolder, folder, error);
+        }
+    }
 };
 
 } // namespace
@@ -125,6 +143,8 @@ std::string FileStore::LoadBytes(const std::string& path, const ReadLimits&)
 }
 
 void FileStore::PrepareFolder(const std::string&) {}
+
+void FileStore::SyncFolders(const std::vector<std::string>&) {}
 
 FileStore& DiskFiles()
 {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -57,6 +58,13 @@ public:
     // store removes the temporary files that saves of an interrupted run
     // left there (platform::RemoveStaleTemporaries); by default nothing.
     virtual void PrepareFolder(const std::string& folder);
+
+    // Called at the end of a run with the folders it wrote into: what was
+    // written must be on the disk when this returns. The disk store syncs
+    // each file system of those folders once (syncfs) and throws
+    // platform::FileError ("Cannot write files in folder <folder>: <reason>")
+    // when the system reports a failed write; by default nothing.
+    virtual void SyncFolders(const std::vector<std::string>& folders);
 };
 
 // Why an input of mode `mode` (st_mode) and `size` bytes is not read, e.g.

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -164,7 +165,20 @@ public:
         if (beforeSave)
             beforeSave(path);
         engine::DiskFiles().Save(lines, path);
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        events.push_back("save " + path);
     }
+    void SyncFolders(const std::vector<std::string>& folders) override
+    {
+        std::string event = "sync";
+        for (const std::string& folder : folders)
+            event += " " + folder;
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        events.push_back(event);
+    }
+    // "save <path>" and "sync <folder> <folder>...", in the order they came.
+    std::mutex eventsMutex;
+    std::vector<std::string> events;
 };
 
 // A store that knows only lines (the default LoadBytes).

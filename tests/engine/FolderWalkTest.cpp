@@ -1,12 +1,14 @@
 // The folder walk: the scan below the source folder and the conversion of
 // every folder it collects.
 #include "engine/Converter.h"
+#include "engine/FileWorkers.h"
 
 #include "EngineFixtures.h"
 #include "platform/FileError.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -301,6 +303,50 @@ TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
     EXPECT_EQ(ReadBytes(root / "z/c.txt"), "x\r\n");
     // The deep folders defeat a removal by path.
     EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/" + name + "'").c_str()), 0);
+}
+
+// A run ends by syncing the folders it wrote into, after the last write,
+// with workers too; after a stop as well, but not after a file error.
+TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
+{
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        ScratchFolder root;
+        Build(root, {"a.htm", "b.htm", "empty/", "sub/", "sub/c.htm", "sub/d.gif"});
+        engine_test::HookedStore store;
+        WalkRun run(root.path(), store);
+        engine::FileWorkers workers(jobs, store, {});
+        if (jobs > 1)
+            run.converter.UseWorkers(&workers);
+        run.converter.ConvertFolders();
+        std::vector<std::string> events = store.events;
+        ASSERT_EQ(events.size(), 4u);
+        std::sort(events.begin(), events.end() - 1);
+        EXPECT_EQ(events, (std::vector<std::string>{"save " + root / "a.txt", "save " + root / "b.txt",
+                                                    "save " + root / "sub/c.txt",
+                                                    "sync " + root.path() + "/ " + root / "sub/"}));
+    }
+    {
+        ScratchFolder root;
+        Build(root, {"a.htm", "sub/", "sub/b.htm"});
+        engine_test::HookedStore store;
+        WalkRun run(root.path(), store);
+        store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
+        run.converter.ConvertFolders();
+        EXPECT_EQ(store.events, (std::vector<std::string>{"save " + root / "a.txt", "sync " + root.path() + "/"}));
+    }
+    {
+        ScratchFolder root;
+        Build(root, {"a.htm"});
+        engine_test::HookedStore store;
+        WalkRun run(root.path(), store);
+        store.beforeLoad = [&](const std::string&) { std::filesystem::remove(root / "a.htm"); };
+        EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
+        EXPECT_TRUE(store.events.empty());
+    }
+    // The disk store passes over a folder that is gone.
+    ScratchFolder root;
+    EXPECT_NO_THROW(engine::DiskFiles().SyncFolders({root / "gone/", root.path() + "/", root.path()}));
 }
 
 // A file error ends the whole run: the folders after it are not converted.
