@@ -18,9 +18,9 @@ inline constexpr const char* kAllFilesMask = "*.*";
 // bytes exactly), '*' matches any run of bytes (also none), '?' exactly one
 // byte, every other byte ('[' included) itself. As on Windows, a pattern
 // "x.*" also matches a name without a dot that matches "x", so "*.*" matches
-// every name; a pattern "x." matches only names without a dot that match
-// "x", so "*." lists the names without an extension. An empty pattern
-// matches nothing.
+// every name; a pattern "x." also matches the names without a dot that
+// match "x", so "*." lists the names without an extension (and, as a plain
+// match, those that end in a dot). An empty pattern matches nothing.
 bool MatchesMask(std::string_view name, std::string_view pattern);
 
 // The names (no folder part) of the plain files of `folder` that match

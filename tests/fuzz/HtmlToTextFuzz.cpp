@@ -1,0 +1,73 @@
+// HTML to text, both speed tiers, against the word-for-word steps of the
+// tests, for any bytes, widths and code pages; and the pass's way in (the
+// joined text of the file's bytes) against the lines.
+#include "../engine/LiteralTransform.h"
+#include "engine/Transforms.h"
+#include "platform/CodePage.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// The lines of a file's bytes, one byte at a time: breaks at CR LF, CR and
+// LF, none kept; no empty line after a final break; a zero byte ends all.
+platform::StringList LiteralLines(const std::string& bytes)
+{
+    platform::StringList lines;
+    std::string line;
+    bool open = false; // bytes since the last break
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            lines.push_back(line);
+            line.clear();
+            open = false;
+        } else {
+            line += bytes[i];
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    const std::int32_t width = in.ConsumeIntegralInRange<std::int32_t>(-2, 80);
+    const platform::CodePage codePages[] = {platform::CodePage::Utf8, platform::CodePage::Cp936,
+                                            platform::CodePage::Cp1251};
+    const platform::ScopedCodePage codePage(codePages[in.ConsumeIntegralInRange<int>(0, 2)]);
+    const std::string rule = in.ConsumeBool() ? std::string(10, '-') : std::string("<h-&nbsp;r><p>");
+    const std::string bytes = in.ConsumeRemainingBytesAsString();
+
+    const platform::StringList lines = LiteralLines(bytes);
+    const literal::TextResult want = literal::HtmlToText(lines, width, rule);
+    const std::atomic<std::int32_t> w{width};
+    for (const engine::SpeedTier tier : {engine::SpeedTier::Fast, engine::SpeedTier::Plain}) {
+        const engine::ScopedSpeedTier scoped(tier);
+        Check(engine::SplitLines(bytes) == lines);
+        const engine::HtmlToTextResult got = engine::HtmlToText(lines, w, rule);
+        Check(got.Lines() == want.lines);
+        Check(got.wholeText == want.wholeText);
+        Check(got.lastMatchPos == want.lastMatchPos);
+        const engine::HtmlToTextResult joined = engine::HtmlToTextOfJoined(engine::JoinedText(bytes), w, rule);
+        Check(joined.Lines() == want.lines);
+        Check(joined.lastMatchPos == want.lastMatchPos);
+    }
+    return 0;
+}
