@@ -1,5 +1,6 @@
 #include "GuiRunPort.h"
 
+#include "Texts.h"
 #include "platform/FileMask.h"
 #include "platform/Paths.h"
 
@@ -18,6 +19,14 @@ const FileNames& NoNames()
 }
 
 } // namespace
+
+ReportTexts::ReportTexts()
+    : skippedOwnInput(texts::Local(texts::kSkippedOwnInput)),
+      skippedListedInput(texts::Local(texts::kSkippedListedInput)),
+      skippedNotRegular(texts::Local(texts::kSkippedNotRegular)),
+      unreadableFolder(texts::Local(texts::kUnreadableFolder))
+{
+}
 
 GuiRunPort::GuiRunPort(RunView& view, QObject* parent) : QObject(parent), view_(view)
 {
@@ -76,6 +85,12 @@ void GuiRunPort::SetCaption(const std::string& caption)
 {
     std::lock_guard lock(mutex_);
     mirror_.caption = caption;
+}
+
+void GuiRunPort::SetReportTexts(const ReportTexts& texts)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.report = texts;
 }
 
 FolderView GuiRunPort::Folders() const
@@ -372,10 +387,32 @@ void GuiRunPort::SetProgressPosition(std::int32_t position)
 
 void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
 {
-    SetStatusText(engine::DescribeSkip(skipped));
+    std::lock_guard lock(mutex_);
+    const ReportTexts& words = Current().report;
+    std::string text;
+    switch (skipped.cause) {
+    case engine::SkipCause::ListedInput:
+        text = skipped.listedName == skipped.name
+                   ? texts::Fill(words.skippedOwnInput, {skipped.name, skipped.outputPath})
+                   : texts::Fill(words.skippedListedInput, {skipped.name, skipped.outputPath, skipped.listedName});
+        break;
+    case engine::SkipCause::OutputNotRegular: {
+        // "Is a symbolic link" -> "is a symbolic link"
+        std::string what = skipped.reason;
+        if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z')
+            what[0] = static_cast<char>(what[0] - 'A' + 'a');
+        text = texts::Fill(words.skippedNotRegular, {skipped.name, skipped.outputPath, what});
+        break;
+    }
+    case engine::SkipCause::UpToDate: // the window converts every file
+        text = engine::DescribeSkip(skipped);
+        break;
+    }
+    Post(Posted(Posted::Kind::Status, text));
 }
 
 void GuiRunPort::ReportUnreadableFolder(const std::string& folder, const std::string& reason)
 {
-    SetStatusText(engine::DescribeUnreadableFolder(folder, reason));
+    std::lock_guard lock(mutex_);
+    Post(Posted(Posted::Kind::Status, texts::Fill(Current().report.unreadableFolder, {folder, reason})));
 }

@@ -36,6 +36,16 @@ struct FolderView {
     std::uint64_t namesVersion = 0; // changes with every new reading of the list
 };
 
+// The patterns of the status lines the port writes for a run, bytes of the
+// active code page (see texts::Fill); the defined texts to begin with.
+struct ReportTexts {
+    ReportTexts();
+    std::string skippedOwnInput;    // %1 input, %2 its output
+    std::string skippedListedInput; // %1 input, %2 its output, %3 the listed input it would replace
+    std::string skippedNotRegular;  // %1 input, %2 its output, %3 what is there ("is a symbolic link")
+    std::string unreadableFolder;   // %1 folder, %2 the system's reason
+};
+
 // What the window shows of a run; called on the GUI thread only.
 class RunView {
 public:
@@ -73,6 +83,8 @@ public:
     void SetReadable(bool checked);
     void SetProgressMaximum(std::int32_t maximum);
     void SetCaption(const std::string& caption);
+    // The words of the status lines (the interface language changed).
+    void SetReportTexts(const ReportTexts& texts);
 
     // What the window shows of the folders and the file list; any thread.
     FolderView Folders() const;
@@ -121,6 +133,7 @@ private:
         bool readable = false;
         std::int32_t progressMaximum = 100;
         std::string caption;
+        ReportTexts report;
     };
     struct Posted {
         enum class Kind { Folders, Status, Progress, Completed, Failed, Ended };

@@ -14,8 +14,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
-const LanguageKey kLanguageKeys[26] = {
+const LanguageKey kLanguageKeys[27] = {
     // Menus
     {"MFile->Caption", "MFile"},
     {"MExit->Caption", "MExit"},
@@ -41,14 +42,39 @@ const LanguageKey kLanguageKeys[26] = {
     {"RadioGroupConvertOptions->Items->Strings[0]", "RadioHtmlToText"},
     {"RadioGroupConvertOptions->Items->Strings[1]", "RadioTextToHtml"},
     {"CheckBoxSubfolders->Caption", "CheckBoxSubfolders"},
-    {"CheckBoxReadable->Caption", "CheckBoxReadable"},
-    {"ButtonConvert->Caption", "ButtonConvert"},
+    {"CheckBoxReadable->Caption", "CheckBoxReadable", false, texts::kReadableCaption.data()},
+    {"ButtonConvert->Caption", "ButtonConvert", false, nullptr, &WindowTexts::convertCaption},
     // The About box
     {"AboutBox->Caption", "", true},
     {"AboutBox->LabelAbout->Caption", "LabelAbout", true},
     {"AboutBox->LabelAuthor->Caption", "LabelAuthor", true},
     {"AboutBox->LabelSite->Caption", "LabelSite", true},
+    {"AboutBox->OKButton->Caption", "OKButton", true, texts::kOkCaption.data()},
 };
+
+// The idle caption of the Convert button follows "ButtonConvert->Caption"
+// (kLanguageKeys).
+const TextKey kTextKeys[11] = {
+    {"ButtonConvert->StopCaption", &WindowTexts::stopCaption, texts::kStopCaption},
+    {"StatusBar1->Converted", &WindowTexts::summaryConverted, texts::kSummaryConverted},
+    {"StatusBar1->Files", &WindowTexts::summaryFiles, texts::kSummaryFiles},
+    {"StatusBar1->Folders", &WindowTexts::summaryFolders, texts::kSummaryFolders},
+    {"StatusBar1->RunFailed", &WindowTexts::runFailed, texts::kRunFailed},
+    {"StatusBar1->SkippedOwnInput", &WindowTexts::skippedOwnInput, texts::kSkippedOwnInput},
+    {"StatusBar1->SkippedListedInput", &WindowTexts::skippedListedInput, texts::kSkippedListedInput},
+    {"StatusBar1->SkippedNotRegular", &WindowTexts::skippedNotRegular, texts::kSkippedNotRegular},
+    {"StatusBar1->UnreadableFolder", &WindowTexts::unreadableFolder, texts::kUnreadableFolder},
+    {"StatusBar1->UnreadableFolders", &WindowTexts::unreadableFolders, texts::kUnreadableFolders},
+    {"FolderPicker->Caption", &WindowTexts::pickerTitle, texts::kPickerTitle},
+};
+
+WindowTexts::WindowTexts()
+{
+    for (const TextKey& key : kTextKeys) {
+        this->*key.text = texts::Local(key.defined);
+    }
+    convertCaption = texts::Local(texts::kConvertCaption);
+}
 
 namespace {
 
@@ -71,7 +97,10 @@ std::string LanguageFilePath(const std::string& programFolder, const std::string
     return programFolder + kLanguageFolder + platform::kPathSeparator + name + kLanguageExtension;
 }
 
-InterfaceLanguage::InterfaceLanguage(QWidget& window, QWidget* aboutBox) : window_(window), aboutBox_(aboutBox) {}
+InterfaceLanguage::InterfaceLanguage(QWidget& window, QWidget* aboutBox, WindowTexts& texts)
+    : window_(window), aboutBox_(aboutBox), texts_(texts)
+{
+}
 
 QObject* InterfaceLanguage::Target(const LanguageKey& key) const
 {
@@ -109,7 +138,10 @@ void InterfaceLanguage::Load(const std::string& path)
             continue;
         // A missing key keeps the target's text whole, blanks at its end
         // included (the Windows default would lose them).
-        const std::string text = platform::FindProfileString(path, kInterface, key.key).value_or(Text(key));
+        const std::optional<std::string> found = platform::FindProfileString(path, kInterface, key.key);
+        const std::string text = found ? *found : key.defined ? texts::Local(key.defined) : Text(key);
+        if (found && key.also)
+            texts_.*key.also = *found;
         const QString shown = texts::Shown(text);
         if (auto* filter = qobject_cast<FilterComboBox*>(target))
             filter->SetFilter(text);
@@ -128,4 +160,6 @@ void InterfaceLanguage::Load(const std::string& path)
         else if (label)
             SetLabelText(label, text);
     }
+    for (const TextKey& key : kTextKeys)
+        texts_.*key.text = platform::FindProfileString(path, kInterface, key.key).value_or(texts::Local(key.defined));
 }

@@ -1,26 +1,59 @@
 #pragma once
-// The interface language: the table of the texts a language file sets
-// (its key and the control that shows each text), and the load that reads a
-// language file into those controls.
+// The interface language: the tables of the texts a language file sets
+// (its key and the control that shows each text, or the text the window
+// builds its own lines from), and the load that reads a language file.
+#include "app/GuiRunPort.h"
+
 #include <QString>
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class QObject;
 class QWidget;
 
-// One text of a language file: its key, and the object name of the control
-// that shows it, in the main window or (ofAboutBox) in the About box; an
-// empty name is the About box itself (its window title).
+// The texts the window builds its own lines from, bytes of the active code
+// page: the Convert button's idle and running captions, the words of the
+// run's summary and status lines, and the folder picker's title.
+struct WindowTexts : ReportTexts {
+    WindowTexts(); // the defined texts
+    std::string convertCaption; // follows the button's key
+    std::string stopCaption;
+    std::string summaryConverted; // summary: converted N files M folders
+    std::string summaryFiles;
+    std::string summaryFolders;
+    std::string runFailed;         // before the error that ended a run
+    std::string unreadableFolders; // %1: how many folders could not be read
+    std::string pickerTitle;
+};
+
+// One text of a language file shown by a control: its key, and the object
+// name of the control that shows it, in the main window or (ofAboutBox) in
+// the About box; an empty name is the About box itself (its window title).
+// A missing key keeps the control's text, or, for the keys that have one,
+// gives the `defined` text (UTF-8). `also` is a text of WindowTexts that
+// follows the key.
 struct LanguageKey {
     const char* key;
     const char* control;
     bool ofAboutBox = false;
+    const char* defined = nullptr;
+    std::string WindowTexts::*also = nullptr;
 };
 
 // The keys in the order they are read.
-extern const LanguageKey kLanguageKeys[26];
+extern const LanguageKey kLanguageKeys[27];
+
+// One text of a language file that the window builds lines from; a missing
+// key gives the `defined` text.
+struct TextKey {
+    const char* key;
+    std::string WindowTexts::*text;
+    std::string_view defined; // UTF-8
+};
+
+extern const TextKey kTextKeys[11];
 
 // Language files: "language/<name>.ini" in `programFolder`.
 std::string LanguageFilePath(const std::string& programFolder, const std::string& name);
@@ -28,12 +61,12 @@ std::string LanguageFilePath(const std::string& programFolder, const std::string
 class InterfaceLanguage {
 public:
     // `window`: the main window whose controls the texts go to; `aboutBox`
-    // may be null (its four texts are then passed over).
-    InterfaceLanguage(QWidget& window, QWidget* aboutBox);
+    // may be null (its texts are then passed over); `texts` gets the rest.
+    InterfaceLanguage(QWidget& window, QWidget* aboutBox, WindowTexts& texts);
 
-    // Reads every key from section "Interface" of the file at `path`, with
-    // the control's current text as the default, and sets the control to it.
-    // A missing or unreadable file changes nothing.
+    // Reads every key from section "Interface" of the file at `path` and
+    // sets its control or text, a missing key as its table says (a missing
+    // or unreadable file has no keys).
     void Load(const std::string& path);
 
     // The current text of the control of `key` (bytes of the active code page).
@@ -44,4 +77,5 @@ private:
 
     QWidget& window_;
     QWidget* aboutBox_;
+    WindowTexts& texts_;
 };

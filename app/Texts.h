@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,18 @@ inline constexpr std::string_view kFilterList =
     "文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*";
 // Put before the error of a run that a file error ended.
 inline constexpr std::string_view kRunFailed = "Run failed: ";
+// The status lines of the conversions a run skips and of the folders it
+// cannot read (%1, %2, %3 stand for the names and reasons; see Fill).
+inline constexpr std::string_view kSkippedOwnInput = "Skipped %1: its output %2 would replace it";
+inline constexpr std::string_view kSkippedListedInput = "Skipped %1: its output %2 would replace the listed input %3";
+inline constexpr std::string_view kSkippedNotRegular = "Skipped %1: its output %2 %3, not a regular file";
+inline constexpr std::string_view kUnreadableFolder = "Cannot read folder %1: %2";
+// After the summary, joined to it with "; ".
+inline constexpr std::string_view kUnreadableFolders = "%1 folders could not be read";
+// The readable-text box.
+inline constexpr std::string_view kReadableCaption = "Readable text";
+// The About box's button.
+inline constexpr std::string_view kOkCaption = "确定"; // OK
 // The About box's own lines: what the program does, who makes it, where to
 // write and its home page (a language file may replace all but the e-mail).
 inline constexpr std::string_view kAboutLine = "HTML to text, text to HTML";
@@ -61,5 +74,15 @@ std::string NameBytes(const QString& name);
 // " 转换 " + files + " 文件 " + folders + " 目录" in the active code page:
 // the files count comes first although its word follows it.
 std::string Summary(std::int32_t fileCount, std::int32_t folderCount);
+
+// The same shape with other words: converted + files + filesWord + folders +
+// foldersWord.
+std::string Summary(const std::string& converted, std::int32_t fileCount, const std::string& filesWord,
+                    std::int32_t folderCount, const std::string& foldersWord);
+
+// `pattern` with each "%1" ... "%9" replaced by that argument, in one pass
+// (an argument that holds "%2" is not replaced again); a '%' that names no
+// argument stays as it is.
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> arguments);
 
 } // namespace texts

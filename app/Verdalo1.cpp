@@ -237,17 +237,18 @@ void TForm1::ButtonConvertClick() { run_.Press(); }
 
 void TForm1::FinishConversion() { run_.Finish(); }
 
-void TForm1::ShowRunning() { ui_->ButtonConvert->setText(texts::Shown(texts::Local(texts::kStopCaption))); }
+void TForm1::ShowRunning() { ui_->ButtonConvert->setText(texts::Shown(texts_.stopCaption)); }
 
 void TForm1::ShowFinished()
 {
     ReturnToIdle();
     std::string status;
     if (ui_->CheckBoxSubfolders->isChecked())
-        status = texts::Summary(engine_.FileCount, engine_.FolderCount);
+        status = texts::Summary(texts_.summaryConverted, engine_.FileCount, texts_.summaryFiles, engine_.FolderCount,
+                                texts_.summaryFolders);
     // Folders the run could not read are never passed over in silence.
     if (const std::int32_t unreadable = engine_.UnreadableFolderCount; unreadable > 0)
-        status += (status.empty() ? "" : "; ") + std::to_string(unreadable) + " folders could not be read";
+        status += (status.empty() ? "" : "; ") + texts::Fill(texts_.unreadableFolders, {std::to_string(unreadable)});
     if (!status.empty())
         SetStatus(status);
 }
@@ -255,7 +256,7 @@ void TForm1::ShowFinished()
 void TForm1::ShowFailed(const std::string& error)
 {
     ReturnToIdle();
-    SetStatus(texts::Local(texts::kRunFailed) + error);
+    SetStatus(texts_.runFailed + error);
 }
 
 void TForm1::EnableConvert(bool enabled) { ui_->ButtonConvert->setEnabled(enabled); }
@@ -287,7 +288,7 @@ void TForm1::ReturnToIdle()
     port_.SetResultFolderText(root);
     port_.Reread();
     ShowFolderView();
-    ui_->ButtonConvert->setText(texts::Shown(texts::Local(texts::kConvertCaption)));
+    ui_->ButtonConvert->setText(texts::Shown(texts_.convertCaption));
 }
 
 void TForm1::SetStatus(const std::string& text)
@@ -315,7 +316,7 @@ void TForm1::ShowFolderView()
 
 std::string TForm1::ChooseFolder()
 {
-    return picker_->ChooseFolder(this, texts::Shown(texts::Local(texts::kPickerTitle)));
+    return picker_->ChooseFolder(this, texts::Shown(texts_.pickerTitle));
 }
 
 void TForm1::ButtonSourceFolderClick()
@@ -415,7 +416,8 @@ void TForm1::LoadLanguage(const std::string& name)
 {
     ui_->MLangEnglish->setChecked(name == kEnglish);
     ui_->MLangRussian->setChecked(name == kRussian);
-    InterfaceLanguage(*this, AboutBox).Load(LanguageFilePath(programFolder_, name));
+    InterfaceLanguage(*this, AboutBox, texts_).Load(LanguageFilePath(programFolder_, name));
+    port_.SetReportTexts(texts_);
 }
 
 void TForm1::MLangEnglishClick()

@@ -6,6 +6,7 @@
 // in its engine::Converter.
 #include "app/Dialogs.h"
 #include "app/GuiRunPort.h"
+#include "app/InterfaceLanguage.h"
 #include "app/RunController.h"
 #include "engine/Conversion.h"
 #include "engine/Converter.h"
@@ -132,6 +133,7 @@ private:
     std::string programFolder_;
     std::string languageName_;
     std::string statusText_;
+    WindowTexts texts_; // of the interface language loaded last
     QLabel* statusLabel_ = nullptr;
     PreviewWindow* preview_ = nullptr;
     bool shownOnce_ = false;

@@ -4,12 +4,14 @@
 #include "AppTestSupport.h"
 #include "app/About.h"
 #include "app/Controls.h"
+#include "app/InterfaceLanguage.h"
 #include "app/Texts.h"
 #include "platform/Encoding.h"
 #include "platform/ProfileFile.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
@@ -59,6 +62,7 @@ std::vector<Target> Targets(const WindowControls& w)
         {"AboutBox->LabelAbout->Caption", [] { return AboutBox->LabelAbout->text(); }},
         {"AboutBox->LabelAuthor->Caption", [] { return AboutBox->LabelAuthor->text(); }},
         {"AboutBox->LabelSite->Caption", [] { return AboutBox->LabelSite->text(); }},
+        {"AboutBox->OKButton->Caption", [] { return AboutBox->OKButton->text(); }},
     };
 }
 
@@ -74,8 +78,7 @@ std::map<std::string, QString> Shown(const WindowControls& w)
 // The texts the language file cannot change.
 QStringList FixedTexts(const TForm1& w)
 {
-    return {w.windowTitle(), AboutBox->LabelTitle->text(), AboutBox->LabelEmail->text(),
-            AboutBox->OKButton->text()};
+    return {w.windowTitle(), AboutBox->LabelTitle->text(), AboutBox->LabelEmail->text()};
 }
 
 // Writes language/<name>.ini in `program` with `lines` after "[Interface]".
@@ -134,6 +137,9 @@ private slots:
     void changeDuringRunKeepsTheRunsNames();
     void shippedFilesAreComplete_data();
     void shippedFilesAreComplete();
+    void everyShownTextFollowsTheLanguage_data();
+    void everyShownTextFollowsTheLanguage();
+    void olderFileGivesTheDefinedTexts();
 };
 
 void LanguageTest::fullFileSetsEveryText()
@@ -412,6 +418,10 @@ void LanguageTest::shippedFilesAreComplete()
         const std::string text = platform::ReadProfileString(path, "Interface", t.key, missing);
         QVERIFY2(text != missing && !text.empty(), t.key);
     }
+    for (const TextKey& k : kTextKeys) {
+        const std::string text = platform::ReadProfileString(path, "Interface", k.key, missing);
+        QVERIFY2(text != missing && !text.empty(), k.key);
+    }
     QVERIFY(MasksOf(platform::ReadProfileString(path, "Interface", "FilterComboBox1->Filter", "")) ==
             MasksOf(texts::Local(texts::kFilterList)));
 
@@ -420,6 +430,108 @@ void LanguageTest::shippedFilesAreComplete()
     w->LoadLanguage(name.toStdString());
     QCOMPARE(w.ui.MFile->title(), file);
     QCOMPARE(w.ui.GroupBoxFolders->title().front(), QChar(' ')); // quoted, as its blanks need
+}
+
+void LanguageTest::everyShownTextFollowsTheLanguage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("convert");
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("failed");
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("ok");
+    QTest::newRow("English") << "English" << "Convert" << "Stop" << " Converted 2 files 0 folders"
+                             << "Run failed: " << "Select folder" << "OK";
+    QTest::newRow("Russian") << "Russian" << "Преобразовать" << "Остановить" << " Преобразовано 2 файлов, 0 папок"
+                             << "Ошибка преобразования: " << "Выберите папку" << "ОК";
+}
+
+// With a language file that comes with the program, no text of the window
+// is left in the defined language: not before a run, not while it runs, not
+// after it or after a failed one, not the picker's title or the About box.
+void LanguageTest::everyShownTextFollowsTheLanguage()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, convert);
+    QFETCH(QString, stop);
+    QFETCH(QString, summary);
+    QFETCH(QString, failed);
+    QFETCH(QString, picker);
+    QFETCH(QString, ok);
+    TempFolder program, site;
+    program.Write("language/" + name.toStdString() + ".ini",
+                  ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini"));
+    program.Write("verdalo.ini", "[Options]\r\nLanguage=" + name.toStdString() + "\r\n");
+    site.Write("a.htm", "<p>one</p>");
+    site.Write("b.htm", "<p>two</p>");
+    TestWindow w(program.Path());
+    // Chinese characters anywhere in the window or the About box.
+    auto chineseShown = [&] {
+        QStringList shown{w->windowTitle(), AboutBox->windowTitle(), w.ui.StatusLabel->text()};
+        for (const QWidget* top : {static_cast<QWidget*>(w.form.get()), static_cast<QWidget*>(AboutBox)}) {
+            for (const auto* b : top->findChildren<QAbstractButton*>())
+                shown << b->text();
+            for (const auto* l : top->findChildren<QLabel*>())
+                shown << l->text();
+            for (const auto* g : top->findChildren<QGroupBox*>())
+                shown << g->title();
+            for (const auto* m : top->findChildren<QMenu*>())
+                shown << m->title();
+            for (const auto* a : top->findChildren<QAction*>())
+                shown << a->text();
+            for (const auto* c : top->findChildren<QComboBox*>())
+                for (int i = 0; i < c->count(); ++i)
+                    shown << c->itemText(i);
+        }
+        for (const QString& text : shown)
+            for (QChar c : text)
+                if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF)
+                    return text;
+        return QString();
+    };
+    QCOMPARE(chineseShown(), QString());
+
+    w.picker.SetNextAnswer(site.Path());
+    w->ButtonSourceFolderClick();
+    QCOMPARE(w.picker.titles.back(), picker);
+    w->ButtonConvertClick();
+    QCOMPARE(w.ui.ButtonConvert->text(), stop);
+    QCOMPARE(chineseShown(), QString());
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w.ui.ButtonConvert->text(), convert);
+    QCOMPARE(w.ui.StatusLabel->text(), summary);
+    QCOMPARE(chineseShown(), QString());
+
+    std::remove((site / "b.htm").c_str()); // vanishes after the list was read
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QVERIFY(w.ui.StatusLabel->text().startsWith(failed + "Cannot open file "));
+    QCOMPARE(w.ui.ButtonConvert->text(), convert);
+    QCOMPARE(AboutBox->OKButton->text(), ok);
+    QCOMPARE(chineseShown(), QString());
+}
+
+// A language file of fewer keys (an older one) leaves the texts of the keys
+// it lacks as the window defines them, not as the last language had them.
+void LanguageTest::olderFileGivesTheDefinedTexts()
+{
+    TempFolder program;
+    program.Write("language/Russian.ini", ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/Russian.ini"));
+    WriteLanguage(program, "Old", "ButtonConvert->Caption=Go\r\n");
+    TestWindow w(program.Path());
+    w->MLangRussianClick();
+    w->LoadLanguage("Old");
+    QCOMPARE(w.ui.ButtonConvert->text(), QString("Go"));
+    QCOMPARE(w.ui.CheckBoxReadable->text(), QString("Readable text"));
+    QCOMPARE(AboutBox->OKButton->text(), QString("确定"));
+    QCOMPARE(w->ChooseFolder(), std::string());
+    QCOMPARE(w.picker.titles.back(), QString("选择目录"));
+    w->ButtonConvertClick();
+    QCOMPARE(w.ui.ButtonConvert->text(), QString("停止"));
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w.ui.ButtonConvert->text(), QString("Go"));
+    QCOMPARE(w.ui.StatusLabel->text(), texts::Shown(texts::Summary(w->Engine().FileCount, w->Engine().FolderCount)));
 }
 
 int RunLanguageTest(int argc, char** argv)

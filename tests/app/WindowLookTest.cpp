@@ -66,6 +66,9 @@ void WindowLookTest::fixedTextsAreCodePage936Bytes()
         {texts::Local(texts::kConvertCaption), Bytes("D7 AA BB BB")},
         {texts::Local(texts::kStopCaption), Bytes("CD A3 D6 B9")},
         {texts::Local(texts::kPickerTitle), Bytes("D1 A1 D4 F1 C4 BF C2 BC")},
+        {texts::Local(texts::kOkCaption), Bytes("C8 B7 B6 A8")},
+        // Patterns of status lines: one pass, so a name holding "%2" stays.
+        {texts::Fill("%1 and %2, %3 %", {"a%2", "b"}), "a%2 and b, %3 %"},
         // The summary: files count first, then folders, each in decimal.
         {texts::Summary(12, 3), Bytes("20 D7 AA BB BB 20") + "12" + Bytes("20 CE C4 BC FE 20") + "3" +
                                     Bytes("20 C4 BF C2 BC")},
