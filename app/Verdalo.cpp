@@ -2,9 +2,11 @@
 // into simple HTML pages.
 #include "About.h"
 #include "Dialogs.h"
+#include "SessionEnd.h"
 #include "Verdalo1.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <exception>
 
@@ -15,6 +17,12 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("verdalo"));
     try {
         TForm1 window;
+        // Logout, shutdown and kill close the window as its close box does
+        // (an open dialog first): a run is stopped and joined, and the
+        // settings are written when the window goes.
+        const SessionEnd sessionEnd([] { QApplication::closeAllWindows(); });
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                         [](QSessionManager&) { QApplication::closeAllWindows(); });
         window.FormCreate();
         window.show();
         return QApplication::exec();

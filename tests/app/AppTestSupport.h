@@ -156,6 +156,7 @@ int RunLanguageTest(int argc, char** argv);
 int RunAboutBoxTest(int argc, char** argv);
 int RunPreviewTest(int argc, char** argv);
 int RunFolderDropTest(int argc, char** argv);
+int RunSessionEndTest(int argc, char** argv);
 
 #include <chrono>
 #include <thread>

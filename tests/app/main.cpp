@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         {"AboutBoxTest", RunAboutBoxTest},
         {"PreviewTest", RunPreviewTest},
         {"FolderDropTest", RunFolderDropTest},
+        {"SessionEndTest", RunSessionEndTest},
     };
     for (const auto& c : classes) {
         if (argc > 1 && std::strcmp(argv[1], c.name) == 0) {
