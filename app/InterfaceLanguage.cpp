@@ -16,10 +16,11 @@
 #include <iterator>
 #include <optional>
 
-const LanguageKey kLanguageKeys[27] = {
+const LanguageKey kLanguageKeys[28] = {
     // Menus
     {"MFile->Caption", "MFile"},
     {"MExit->Caption", "MExit"},
+    {"MPreview->Caption", "MPreview", false, texts::kPreviewCaption.data()},
     {"MSettings->Caption", "MSettings"},
     {"MLanguage->Caption", "MLanguage"},
     {"MLangEnglish->Caption", "MLangEnglish"},

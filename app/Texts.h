@@ -42,6 +42,8 @@ inline constexpr std::string_view kUnreadableFolder = "Cannot read folder %1: %2
 inline constexpr std::string_view kUnreadableFolders = "%1 folders could not be read";
 // The readable-text box.
 inline constexpr std::string_view kReadableCaption = "Readable text";
+// The File menu's preview item.
+inline constexpr std::string_view kPreviewCaption = "预览"; // Preview
 // The About box's button.
 inline constexpr std::string_view kOkCaption = "确定"; // OK
 // The About box's own lines: what the program does, who makes it, where to

@@ -136,7 +136,8 @@ WindowControls::WindowControls(const QWidget& window)
       VERDALO_CONTROL(QCheckBox, CheckBoxReadable), VERDALO_CONTROL(QPushButton, ButtonConvert),
       VERDALO_CONTROL(QProgressBar, ProgressBar1), VERDALO_CONTROL(QStatusBar, StatusBar1),
       VERDALO_CONTROL(QLabel, StatusLabel), VERDALO_CONTROL(QMenuBar, MainMenu1), VERDALO_CONTROL(QMenu, MFile),
-      VERDALO_CONTROL(QAction, MExit), VERDALO_CONTROL(QMenu, MSettings), VERDALO_CONTROL(QMenu, MLanguage),
+      VERDALO_CONTROL(QAction, MExit), VERDALO_CONTROL(QAction, MPreview),
+      VERDALO_CONTROL(QMenu, MSettings), VERDALO_CONTROL(QMenu, MLanguage),
       VERDALO_CONTROL(QAction, MLangEnglish), VERDALO_CONTROL(QAction, MLangRussian),
       VERDALO_CONTROL(QMenu, MHelp), VERDALO_CONTROL(QAction, MAbout)
 {

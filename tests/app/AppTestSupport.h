@@ -123,6 +123,7 @@ struct WindowControls {
     QMenuBar* MainMenu1;
     QMenu* MFile;
     QAction* MExit;
+    QAction* MPreview;
     QMenu* MSettings;
     QMenu* MLanguage;
     QAction* MLangEnglish;

@@ -38,6 +38,7 @@ std::vector<Target> Targets(const WindowControls& w)
     return {
         {"MFile->Caption", [&] { return w.MFile->title(); }},
         {"MExit->Caption", [&] { return w.MExit->text(); }},
+        {"MPreview->Caption", [&] { return w.MPreview->text(); }},
         {"MSettings->Caption", [&] { return w.MSettings->title(); }},
         {"MLanguage->Caption", [&] { return w.MLanguage->title(); }},
         {"MLangEnglish->Caption", [&] { return w.MLangEnglish->text(); }},
