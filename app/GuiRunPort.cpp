@@ -405,6 +405,7 @@ void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
         break;
     }
     case engine::SkipCause::UpToDate: // the window converts every file
+    case engine::SkipCause::InputRefused: // the reason is the engine's sentence
         text = engine::DescribeSkip(skipped);
         break;
     }
