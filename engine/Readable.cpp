@@ -470,13 +470,16 @@ void Push(htmlParserCtxtPtr parser, std::string_view text)
             part.remove_prefix(n);
             // The HTML push parser keeps every byte pushed to it; what it
             // has read is let go here, between pieces, so a big page is not
-            // held twice. Its look-ahead offset counts from the buffer's
-            // start, so it starts over.
+            // held twice.
             xmlParserInputPtr input = parser->input;
-            if (input && input->cur - input->base > static_cast<std::ptrdiff_t>(kPiece)) {
+            if (input && input->cur - input->base > static_cast<std::ptrdiff_t>(kPiece))
                 xmlParserInputShrink(input);
-                parser->checkIndex = 0;
-            }
+            // Its look-ahead for the end of a tag resumes where the last
+            // piece ended; resumed inside a quoted attribute value it forgets
+            // the quote and never finds the end, so the parser stops reading
+            // and holds the rest of the page until the last piece (libxml2
+            // 2.9). Looking again from the tag's start costs little.
+            parser->checkIndex = 0;
         }
     };
     std::size_t from = 0;
