@@ -6,9 +6,13 @@
 #include "platform/FileError.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -43,6 +47,22 @@ bool SameSettings(const engine::ConversionSettings& a, const engine::ConversionS
 QString Mebibytes(std::int64_t bytes) { return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1); }
 
 QString Local(std::string_view utf8) { return texts::Shown(texts::Local(utf8)); }
+
+// The lines of `output` as an editor shows the file: split at CR LF, LF and
+// CR (lines of the plain conversion hold line breaks of their own).
+QStringList ShownLines(std::string_view output)
+{
+    QStringList lines;
+    std::size_t begin = 0;
+    while (begin < output.size()) {
+        std::size_t end = output.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos)
+            end = output.size();
+        lines << texts::Shown(output.substr(begin, end - begin));
+        begin = end + (output.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -85,17 +105,45 @@ FileStart ReadFileStart(const std::string& path, std::int64_t limit)
 }
 
 // ---------------------------------------------------------------------------
-// WidthMarkedText
+// OutputView
 // ---------------------------------------------------------------------------
 
-WidthMarkedText::WidthMarkedText(QWidget* parent) : QPlainTextEdit(parent)
+OutputView::OutputView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
 }
 
-void WidthMarkedText::SetMarkedColumn(int column)
+qreal OutputView::CharWidth() const { return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')); }
+
+void OutputView::SetLines(QStringList lines)
+{
+    columns_ = 0;
+    for (QString& line : lines) {
+        if (line.contains(QLatin1Char('\t'))) {
+            QString expanded;
+            for (const QChar c : line) {
+                if (c == QLatin1Char('\t'))
+                    expanded += QString(8 - expanded.size() % 8, QLatin1Char(' '));
+                else
+                    expanded += c;
+            }
+            line = expanded;
+        }
+        // East Asian letters take two columns of a fixed-width font.
+        int columns = 0;
+        for (const QChar c : line)
+            columns += c.unicode() >= 0x2E80 && !c.isLowSurrogate() ? 2 : 1;
+        columns_ = std::max(columns_, columns);
+    }
+    lines_ = std::move(lines);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void OutputView::SetMarkedColumn(int column)
 {
     if (column == column_)
         return;
@@ -103,16 +151,74 @@ void WidthMarkedText::SetMarkedColumn(int column)
     viewport()->update();
 }
 
-void WidthMarkedText::paintEvent(QPaintEvent* event)
+void OutputView::UpdateScrollBars()
 {
-    QPlainTextEdit::paintEvent(event);
-    if (column_ <= 0)
-        return;
-    const qreal x = contentOffset().x() + document()->documentMargin() +
-                    column_ * QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int linesInSight = std::max(1, viewport()->height() / lineHeight);
+    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(lines_.size()) - linesInSight));
+    verticalScrollBar()->setPageStep(linesInSight);
+    const int width = static_cast<int>((std::max(columns_, column_) + 2) * CharWidth());
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(static_cast<int>(CharWidth()));
+}
+
+void OutputView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void OutputView::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* vertical = verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Home:
+        vertical->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        vertical->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Right:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void OutputView::paintEvent(QPaintEvent*)
+{
     QPainter painter(viewport());
-    painter.setPen(QPen(QColor(220, 60, 60, 160), 1, Qt::DashLine));
-    painter.drawLine(QPointF(x, 0), QPointF(x, viewport()->height()));
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.lineSpacing();
+    const qreal left = 4 - horizontalScrollBar()->value();
+    const int first = verticalScrollBar()->value();
+    const int count = static_cast<int>(lines_.size());
+    painter.setPen(palette().color(QPalette::Text));
+    for (int row = first, y = 0; row < count && y < viewport()->height(); ++row, y += lineHeight)
+        painter.drawText(QPointF(left, y + metrics.ascent()), lines_[row]);
+    if (column_ > 0) {
+        const qreal x = left + column_ * CharWidth();
+        painter.setPen(QPen(QColor(220, 60, 60, 160), 1, Qt::DashLine));
+        painter.drawLine(QPointF(x, 0), QPointF(x, viewport()->height()));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +226,7 @@ void WidthMarkedText::paintEvent(QPaintEvent* event)
 // ---------------------------------------------------------------------------
 
 PreviewWindow::PreviewWindow(QWidget* owner)
-    : QWidget(owner, Qt::Window), note_(new QLabel(this)), text_(new WidthMarkedText(this))
+    : QWidget(owner, Qt::Window), note_(new QLabel(this)), text_(new OutputView(this))
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     note_->setObjectName(QStringLiteral("PreviewNote"));
@@ -163,20 +269,13 @@ void PreviewWindow::SetSettings(const engine::ConversionSettings& settings)
 void PreviewWindow::Convert()
 {
     output_.clear();
-    std::string shown;
     if (start_) {
-        if (const auto output = engine::ConvertedLines(start_->bytes, baseName_, settings_)) {
+        if (const auto output = engine::ConvertedLines(start_->bytes, baseName_, settings_))
             output_ = engine::JoinedOutput(output->Lines());
-            // The lines as the file holds them, without the last line break.
-            shown.reserve(output_.size());
-            for (std::size_t i = 0; i + 2 < output_.size(); ++i)
-                if (output_[i] != '\r' || output_[i + 1] != '\n')
-                    shown += output_[i];
-        }
     }
+    text_->SetLines(ShownLines(output_));
     const bool toText = settings_.direction == engine::Direction::HtmlToText;
     text_->SetMarkedColumn(toText && start_ ? settings_.charsPerLine : 0);
-    text_->setPlainText(texts::Shown(shown));
 
     QString note;
     if (!start_) {

@@ -7,7 +7,8 @@
 // at the width column.
 #include "engine/Conversion.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -32,19 +33,30 @@ struct FileStart {
 // block). Throws platform::FileError ("Cannot open file <path>: <reason>").
 FileStart ReadFileStart(const std::string& path, std::int64_t limit = kPreviewLimit);
 
-// A read-only text view in a fixed-width font that draws a vertical line
-// after column `MarkedColumn()` (none when it is 0 or less).
-class WidthMarkedText final : public QPlainTextEdit {
+// A read-only view of text lines in a fixed-width font, without wrapping,
+// that draws only the lines in sight (so that a 4 MiB output is shown at
+// once), with a vertical line after column MarkedColumn() (none when it is
+// 0 or less). Tabs are shown up to the next multiple of 8 columns.
+class OutputView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit WidthMarkedText(QWidget* parent = nullptr);
+    explicit OutputView(QWidget* parent = nullptr);
+    const QStringList& Lines() const { return lines_; }
+    void SetLines(QStringList lines);
     int MarkedColumn() const { return column_; }
     void SetMarkedColumn(int column);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void UpdateScrollBars();
+    qreal CharWidth() const;
+
+    QStringList lines_;
+    int columns_ = 0; // the longest line, in columns
     int column_ = 0;
 };
 
@@ -70,7 +82,8 @@ public:
     // The line above the text: the output's name, the width, a cut-off
     // file or a read error.
     QString Note() const;
-    const WidthMarkedText& Text() const { return *text_; }
+    // The output's lines as shown: the output split at its line breaks.
+    const OutputView& Text() const { return *text_; }
 
 private:
     void Convert();
@@ -83,5 +96,5 @@ private:
     std::string output_;
 
     QLabel* note_;
-    WidthMarkedText* text_;
+    OutputView* text_;
 };

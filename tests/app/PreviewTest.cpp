@@ -28,16 +28,13 @@ const std::string kPage =
     "</body></html>\r\n";
 const std::string kNotes = "Notes & <b>bold</b>\r\nsecond line\n\nlast";
 
-// The widget's text as the lines of a written file.
+// The lines shown, as a file holds them.
 std::string ShownAsFile(const PreviewWindow& preview)
 {
-    const std::string shown = texts::FromShown(preview.Text().toPlainText());
-    if (shown.empty())
-        return {};
     std::string file;
-    for (char c : shown)
-        file += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return file + "\r\n";
+    for (const QString& line : preview.Text().Lines())
+        file += texts::FromShown(line) + "\r\n";
+    return file;
 }
 
 void Select(TestWindow& w, const std::string& name)
@@ -239,7 +236,7 @@ void PreviewTest::fileThatCannotBeReadShowsWhy()
     QCOMPARE(texts::FromShown(w->Preview()->Note()),
              std::string(platform::kCannotOpen) + " " + path + ": " + platform::SystemReason(ENOENT));
     QCOMPARE(w->Preview()->Output(), std::string());
-    QCOMPARE(w->Preview()->Text().toPlainText(), QString());
+    QVERIFY(w->Preview()->Text().Lines().isEmpty());
 }
 
 int RunPreviewTest(int argc, char** argv)
