@@ -204,7 +204,7 @@ void WindowLookTest::menuHasItsItemsAndMarks()
     // File: the preview, a separator, Exit.
     const QList<QAction*> file = ui.MFile->actions();
     QCOMPARE(file.size(), 3);
-    QCOMPARE(file[0], form.findChild<QAction*>(QStringLiteral("MPreview")));
+    QCOMPARE(file[0], ui.MPreview);
     QVERIFY(file[1]->isSeparator());
     QCOMPARE(file[2], ui.MExit);
     QCOMPARE(ui.MSettings->actions(), QList<QAction*>{ui.MLanguage->menuAction()});
