@@ -17,14 +17,16 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("verdalo"));
     try {
         TForm1 window;
+        window.FormCreate();
+        window.show();
         // Logout, shutdown and kill close the window as its close box does
         // (an open dialog first): a run is stopped and joined, and the
-        // settings are written when the window goes.
+        // settings are written when the window goes. Taken only once the
+        // window is shown: the start lists the source folder in a loop of
+        // its own, and a signal handled there would find no window to close.
         const SessionEnd sessionEnd([] { QApplication::closeAllWindows(); });
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
                          [](QSessionManager&) { QApplication::closeAllWindows(); });
-        window.FormCreate();
-        window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
         MessageBoxErrors().ShowError(nullptr, error.what());
