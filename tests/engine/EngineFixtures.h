@@ -150,7 +150,11 @@ public:
 
     std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override
     {
-        loaded.push_back(path);
+        {
+            // Workers read several files at once.
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            loaded.push_back(path);
+        }
         if (beforeLoad)
             beforeLoad(path);
         return engine::DiskFiles().LoadBytes(path, limits);
