@@ -19,6 +19,15 @@ constexpr const char* kResultFolderKey = "Result Folder";
 constexpr const char* kCharsPerLineKey = "Chars Per Line";
 constexpr const char* kReadableKey = "Readable Text";
 
+// A value with a line break (a folder may be named so) is not written: in
+// the file it would end its line and could set other keys. The key keeps
+// what the file held.
+void WriteSetting(const std::string& path, const char* section, const char* key, const std::string& value)
+{
+    if (platform::FitsOnProfileLine(value))
+        platform::WriteProfileString(path, section, key, value);
+}
+
 std::string EnvironmentValue(const char* name)
 {
     const char* value = std::getenv(name);
@@ -54,10 +63,10 @@ void AppSettings::Write(const SavedSettings& s) const
     // A settings file in the user's configuration folder may need its folder.
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-    platform::WriteProfileString(path_, kOptions, kLanguageKey, s.language);
-    platform::WriteProfileString(path_, kConfiguration, kSourceFolderKey, s.sourceFolder);
-    platform::WriteProfileString(path_, kConfiguration, kResultFolderKey, s.resultFolder);
-    platform::WriteProfileString(path_, kOptions, kCharsPerLineKey, std::to_string(s.charsPerLine));
+    WriteSetting(path_, kOptions, kLanguageKey, s.language);
+    WriteSetting(path_, kConfiguration, kSourceFolderKey, s.sourceFolder);
+    WriteSetting(path_, kConfiguration, kResultFolderKey, s.resultFolder);
+    WriteSetting(path_, kOptions, kCharsPerLineKey, std::to_string(s.charsPerLine));
     if (s.readable || platform::FindProfileString(path_, kOptions, kReadableKey))
-        platform::WriteProfileString(path_, kOptions, kReadableKey, s.readable ? "1" : "0");
+        WriteSetting(path_, kOptions, kReadableKey, s.readable ? "1" : "0");
 }

@@ -14,6 +14,10 @@
 
 namespace engine {
 
+// The action a file error names when the conversion itself fails (it runs
+// out of memory), as "Cannot convert file X: reason".
+inline constexpr const char* kCannotConvert = "Cannot convert file";
+
 // The settings a conversion reads, fixed for the whole file.
 struct ConversionSettings {
     engine::Direction direction = Direction::HtmlToText;

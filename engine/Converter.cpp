@@ -21,9 +21,6 @@ namespace engine {
 
 namespace {
 
-// The error of a file that could not be converted for want of memory.
-constexpr const char* kCannotConvert = "Cannot convert file";
-
 // Status text before the name of the file just written: " Convert: ".
 constexpr std::string_view kConvertedStatus = " \xE8\xBD\xAC\xE6\x8D\xA2: ";
 

@@ -58,7 +58,7 @@ void FileWorkers::Work()
         } catch (const std::bad_alloc&) {
             // Out of memory on this file: an error of the file, as in the pass.
             error = std::make_exception_ptr(
-                platform::FileError::FromErrno("Cannot convert file", slot.task.sourcePath, ENOMEM));
+                platform::FileError::FromErrno(kCannotConvert, slot.task.sourcePath, ENOMEM));
         } catch (...) {
             error = std::current_exception();
         }

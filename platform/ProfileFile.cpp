@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,8 @@ std::string_view Unquote(std::string_view value)
 
 } // namespace
 
+bool FitsOnProfileLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+
 std::optional<std::string> FindProfileString(const std::string& path, std::string_view section,
                                              std::string_view key)
 {
@@ -165,6 +168,8 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 void WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value)
 {
+    if (!FitsOnProfileLine(section) || !FitsOnProfileLine(key) || !FitsOnProfileLine(value))
+        throw std::invalid_argument("a profile entry cannot hold a line break");
     section = TrimBlanks(section);
     key = TrimBlanks(key);
 

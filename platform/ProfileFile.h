@@ -35,6 +35,9 @@ std::optional<std::string> FindProfileString(const std::string& path, std::strin
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view defaultValue);
 
+// True when `text` holds no CR and no LF, so it can stand in one line.
+bool FitsOnProfileLine(std::string_view text);
+
 // Sets `key` in `section` of the file at `path` to `value`. The key line the
 // read finds is replaced by the key, spelled as it stands in the file, "="
 // and the value; a missing key is added after the last entry (a line that is
@@ -48,7 +51,10 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 // replaced atomically (WriteFileAtomically); throws FileError on failure:
 // "Cannot open file" when an existing file cannot be read, "Cannot create
 // file" when it cannot be written (also when it is read-only, see
-// WriteFileAtomically).
+// WriteFileAtomically). A section, key or value holding a line break would
+// end its line and could add keys of its own: WriteProfileString refuses it
+// with std::invalid_argument and leaves the file as it is; callers check
+// with FitsOnProfileLine first.
 void WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

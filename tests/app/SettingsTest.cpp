@@ -31,6 +31,7 @@ private slots:
     void savedFoldersAreReplacedAtStartUp_data();
     void savedFoldersAreReplacedAtStartUp();
     void chosenFoldersAreWrittenAtTheEnd();
+    void folderNamedWithLineBreaksSetsNoKeys();
     void exitItemAndCloseBoxEndTheSameWay_data();
     void exitItemAndCloseBoxEndTheSameWay();
     void failingWriteAtTheEndIsShown();
@@ -163,6 +164,26 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     next.ui.CheckBoxReadable->setChecked(false);
     next->FormDestroy();
     QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("0"));
+}
+
+// A folder may be named with line breaks; written as it is, its name would
+// set keys of its own in the settings file.
+void SettingsTest::folderNamedWithLineBreaksSetsNoKeys()
+{
+    TempFolder program;
+    const std::string file = program / "verdalo.ini";
+    program.MakeFolder("x\n[Options]\nChars Per Line=1\nLanguage=Evil\n[Configuration]");
+    const std::string tricky = program / "x\n[Options]\nChars Per Line=1\nLanguage=Evil\n[Configuration]";
+    {
+        TestWindow w(program.Path());
+        w.picker.SetNextAnswer(tricky);
+        w->ButtonResultFolderClick();
+        QCOMPARE(w.ui.EditResultFolder->Text(), tricky + "/");
+    }
+    QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("75"));
+    QCOMPARE(Setting(file, "Options", "Language"), std::string("English"));
+    QCOMPARE(Setting(file, "Configuration", "Result Folder"), std::string("<missing>"));
+    QCOMPARE(Setting(file, "Configuration", "Source Folder"), program.Path() + "/");
 }
 
 void SettingsTest::exitItemAndCloseBoxEndTheSameWay_data()

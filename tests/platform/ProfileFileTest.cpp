@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -211,6 +213,30 @@ TEST(WriteProfileString, WritesWhatTheReadGivesBack)
     }
     EXPECT_EQ(ReadBytes(path), "[Options]\r\nLanguage=Russian\r\nChars Per Line=60\r\n"
                                "[Configuration]\r\nSource Folder=/srv/web/\r\nResult Folder=\r\n");
+}
+
+// A line break in a value would end its line and let the rest set keys of
+// its own; such entries are refused and the file stays as it was.
+TEST(WriteProfileString, RefusesLineBreaks)
+{
+    TempFolder folder;
+    const std::string path = folder / "Verdalo.ini";
+    const std::string before = "[Configuration]\r\nSource Folder=/srv/\r\n";
+    WriteBytes(path, before);
+    const struct {
+        std::string_view section, key, value;
+    } cases[] = {
+        {"Configuration", "Source Folder", "/tmp/x\n[Options]\nChars Per Line=1"},
+        {"Configuration", "Source Folder", "/tmp/x\rLanguage=Evil"},
+        {"Configuration", "New\nKey", "1"},
+        {"Options]\r\n[Configuration", "Key", "1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(platform::FitsOnProfileLine(std::string(c.section) + std::string(c.key) + std::string(c.value)));
+        EXPECT_THROW(platform::WriteProfileString(path, c.section, c.key, c.value), std::invalid_argument);
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(platform::FitsOnProfileLine("/tmp/with blanks\t and ; = [ ]"));
 }
 
 TEST(WriteProfileString, ReportsAFileThatCannotBeWritten)
