@@ -189,3 +189,15 @@ void RadioGroup::SetItem(int index, const QString& text)
     if (index >= 0 && index < items.size())
         items[index]->setText(text);
 }
+
+engine::Direction DirectionOfItem(int index)
+{
+    switch (index) {
+    case 0:
+        return engine::Direction::HtmlToText;
+    case 1:
+        return engine::Direction::TextToHtml;
+    default:
+        return engine::Direction::None;
+    }
+}

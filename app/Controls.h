@@ -1,7 +1,9 @@
 #pragma once
 // The main window's own kinds of controls: a folder box that keeps the exact
 // bytes of its path, the view of the file list, the file-type box that
-// chooses the file list's mask, and a radio group with an item index.
+// chooses the file list's mask, a radio group with an item index, and a
+// limit of the length the user types.
+#include "engine/WindowPort.h"
 #include "platform/StringList.h"
 
 #include <QAbstractListModel>
@@ -9,6 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QValidator>
 
 #include <cstdint>
 #include <memory>
@@ -119,3 +122,18 @@ public:
     QString Item(int index) const;
     void SetItem(int index, const QString& text);
 };
+
+// Limits what the user types to `length` characters; texts the program sets
+// are taken whole (QLineEdit::maxLength would cut them).
+class TypedLengthLimit final : public QValidator {
+public:
+    TypedLengthLimit(int length, QObject* parent) : QValidator(parent), length_(length) {}
+    State validate(QString& input, int&) const override { return input.size() <= length_ ? Acceptable : Invalid; }
+
+private:
+    int length_;
+};
+
+// The direction the item `index` of the direction group stands for (-1, no
+// item selected: none).
+engine::Direction DirectionOfItem(int index);

@@ -4,8 +4,6 @@
 #include "platform/FileMask.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 
 #include <thread>
@@ -28,7 +26,7 @@ ReportTexts::ReportTexts()
 {
 }
 
-GuiRunPort::GuiRunPort(RunView& view, QObject* parent) : QObject(parent), view_(view)
+GuiRunPort::GuiRunPort(RunView& view) : posted_(view)
 {
     mirror_.names = NoNames();
 }
@@ -139,7 +137,7 @@ void GuiRunPort::PointList(const std::optional<std::string>& text, const std::op
         mirror_.names = names;
         ++mirror_.namesVersion;
         if (onWorker)
-            Post(Posted(Posted::Kind::Folders));
+            posted_.Post(PostedWrites::Kind::Folders);
         return;
     }
 }
@@ -151,8 +149,7 @@ void GuiRunPort::PointList(const std::optional<std::string>& text, const std::op
 void GuiRunPort::BeginRun()
 {
     std::lock_guard lock(mutex_);
-    ++run_;
-    cutOff_.store(false, std::memory_order_release);
+    posted_.BeginRun();
 }
 
 void GuiRunPort::CutOff()
@@ -161,7 +158,7 @@ void GuiRunPort::CutOff()
     if (IsCutOff())
         return;
     frozen_ = mirror_;
-    cutOff_.store(true, std::memory_order_release);
+    posted_.CutOff();
 }
 
 FileNames GuiRunPort::ListWhileRepainting(const std::string& folder, const std::string& mask)
@@ -178,107 +175,29 @@ FileNames GuiRunPort::ListWhileRepainting(const std::string& folder, const std::
         // thread ran it, through reference counts the race checker cannot see).
         QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
     });
-    ++listing_;
+    posted_.Hold();
     wait.exec(QEventLoop::ExcludeUserInputEvents);
-    --listing_;
+    posted_.Release();
     reader.join();
-    if (listing_ == 0 && applyDeferred_) {
-        applyDeferred_ = false;
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-    }
     return names;
-}
-
-void GuiRunPort::customEvent(QEvent*)
-{
-    if (listing_ > 0) {
-        applyDeferred_ = true;
-        return;
-    }
-    ApplyPosted();
-}
-
-void GuiRunPort::ApplyPosted()
-{
-    std::vector<Posted> batch;
-    std::uint64_t run = 0;
-    {
-        std::lock_guard lock(mutex_);
-        batch.swap(posted_);
-        run = run_;
-    }
-    // Status texts that follow each other are shown as the last of them.
-    std::string status;
-    bool haveStatus = false;
-    auto live = [&](const Posted& p) { return p.run == run && !IsCutOff(); };
-    auto showStatus = [&] {
-        if (haveStatus && !IsCutOff())
-            view_.ShowStatus(status);
-        haveStatus = false;
-    };
-    for (Posted& p : batch) {
-        if (p.kind == Posted::Kind::Ended) {
-            showStatus();
-            view_.WorkerEnded();
-            continue;
-        }
-        if (!live(p))
-            continue;
-        switch (p.kind) {
-        case Posted::Kind::Status:
-            status = std::move(p.text);
-            haveStatus = true;
-            break;
-        case Posted::Kind::Progress:
-            view_.ShowProgress(p.position);
-            break;
-        case Posted::Kind::Folders:
-            showStatus();
-            view_.ShowFolders();
-            break;
-        case Posted::Kind::Completed:
-            showStatus();
-            view_.RunCompleted();
-            break;
-        case Posted::Kind::Failed:
-            showStatus();
-            view_.RunFailed(p.text);
-            break;
-        case Posted::Kind::Ended:
-            break;
-        }
-    }
-    showStatus();
-}
-
-// Caller holds mutex_.
-void GuiRunPort::Post(Posted posted)
-{
-    if (posted.kind != Posted::Kind::Ended && IsCutOff())
-        return; // a stopped run shows nothing more
-    posted.run = run_;
-    const bool wake = posted_.empty();
-    posted_.push_back(std::move(posted));
-    if (wake) // thread-safe; the event carries nothing
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
 }
 
 void GuiRunPort::PostCompleted()
 {
     std::lock_guard lock(mutex_);
-    Post(Posted(Posted::Kind::Completed));
+    posted_.Post(PostedWrites::Kind::Completed);
 }
 
 void GuiRunPort::PostFailed(const std::string& error)
 {
     std::lock_guard lock(mutex_);
-    Post(Posted(Posted::Kind::Failed, error));
+    posted_.Post(PostedWrites::Kind::Failed, error);
 }
 
 void GuiRunPort::PostEnded()
 {
     std::lock_guard lock(mutex_);
-    Post(Posted(Posted::Kind::Ended));
+    posted_.Post(PostedWrites::Kind::Ended);
 }
 
 // ---------------------------------------------------------------------------
@@ -336,7 +255,7 @@ void GuiRunPort::EnterFolder(const std::string& folder)
             return;
         if (mirror_.sourceText == folder) { // the list stays as it is shown
             mirror_.resultText = folder;
-            Post(Posted(Posted::Kind::Folders));
+            posted_.Post(PostedWrites::Kind::Folders);
             return;
         }
     }
@@ -376,13 +295,13 @@ std::string GuiRunPort::WindowCaption()
 void GuiRunPort::SetStatusText(const std::string& text)
 {
     std::lock_guard lock(mutex_);
-    Post(Posted(Posted::Kind::Status, text));
+    posted_.Post(PostedWrites::Kind::Status, text);
 }
 
 void GuiRunPort::SetProgressPosition(std::int32_t position)
 {
     std::lock_guard lock(mutex_);
-    Post(Posted(Posted::Kind::Progress, {}, position));
+    posted_.Post(PostedWrites::Kind::Progress, {}, position);
 }
 
 void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
@@ -409,11 +328,11 @@ void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
         text = engine::DescribeSkip(skipped);
         break;
     }
-    Post(Posted(Posted::Kind::Status, text));
+    posted_.Post(PostedWrites::Kind::Status, text);
 }
 
 void GuiRunPort::ReportUnreadableFolder(const std::string& folder, const std::string& reason)
 {
     std::lock_guard lock(mutex_);
-    Post(Posted(Posted::Kind::Status, texts::Fill(Current().report.unreadableFolder, {folder, reason})));
+    posted_.Post(PostedWrites::Kind::Status, texts::Fill(Current().report.unreadableFolder, {folder, reason}));
 }

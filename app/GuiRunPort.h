@@ -4,24 +4,19 @@
 // Owns the mirror of every value the engine reads: the window's change
 // handlers update it on the GUI thread, in the same step as the control
 // changes, and the worker reads it under a lock, without waiting for the GUI
-// thread. Owns the queue of writes the worker posts to the GUI thread
-// (status texts, progress, folders entered, the end of the run), applied
-// there in order through a RunView. After a stop the worker reads a frozen
-// copy of the mirror and nothing it posts is applied any more.
+// thread. What the worker writes goes to the GUI thread through its
+// PostedWrites. After a stop the worker reads a frozen copy of the mirror
+// and nothing it posts is applied any more.
+#include "app/PostedWrites.h"
 #include "engine/WindowPort.h"
 #include "platform/StringList.h"
 
-#include <QObject>
-
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
-#include <utility>
-#include <vector>
 
 // The names of a file list, shared by the mirror, the worker and the view.
 using FileNames = std::shared_ptr<const platform::StringList>;
@@ -46,27 +41,10 @@ struct ReportTexts {
     std::string unreadableFolder;   // %1 folder, %2 the system's reason
 };
 
-// What the window shows of a run; called on the GUI thread only.
-class RunView {
-public:
-    virtual ~RunView() = default;
-    // The walk entered a folder: show the folder texts and the file list
-    // as they stand now (GuiRunPort::Folders).
-    virtual void ShowFolders() = 0;
-    virtual void ShowStatus(const std::string& text) = 0;
-    virtual void ShowProgress(std::int32_t position) = 0;
-    // The walk has ended without a stop.
-    virtual void RunCompleted() = 0;
-    // A file error ended the walk.
-    virtual void RunFailed(const std::string& error) = 0;
-    // The worker thread is about to end (also after a stop).
-    virtual void WorkerEnded() = 0;
-};
-
-class GuiRunPort final : public QObject, public engine::WindowPort {
+class GuiRunPort final : public engine::WindowPort {
 public:
     // Lives on the GUI thread; `view` must outlive it.
-    explicit GuiRunPort(RunView& view, QObject* parent = nullptr);
+    explicit GuiRunPort(RunView& view);
 
     // --- GUI thread: the window's controls changed ---
     // The source-folder text. When it names a folder, the file list is
@@ -96,9 +74,7 @@ public:
     // posted writes are dropped, StopRequested() is true. A second call
     // changes nothing.
     void CutOff();
-    bool IsCutOff() const { return cutOff_.load(std::memory_order_acquire); }
-    // Applies what the worker has posted so far (done by the event loop).
-    void ApplyPosted();
+    bool IsCutOff() const { return posted_.IsCutOff(); }
 
     // --- Worker thread: the end of a run ---
     void PostCompleted();
@@ -123,9 +99,6 @@ public:
     void ReportSkipped(const engine::SkippedConversion& skipped) override;
     void ReportUnreadableFolder(const std::string& folder, const std::string& reason) override;
 
-protected:
-    void customEvent(QEvent* event) override;
-
 private:
     struct Mirror : FolderView {
         engine::Direction direction = engine::Direction::HtmlToText;
@@ -135,36 +108,24 @@ private:
         std::string caption;
         ReportTexts report;
     };
-    struct Posted {
-        enum class Kind { Folders, Status, Progress, Completed, Failed, Ended };
-        explicit Posted(Kind k, std::string t = {}, std::int32_t p = 0) : kind(k), text(std::move(t)), position(p) {}
-        Kind kind;
-        std::string text; // status or error
-        std::int32_t position;
-        std::uint64_t run = 0;
-    };
 
     // The mirror the worker reads: the live one, or the frozen one after a stop.
-    const Mirror& Current() const { return cutOff_.load(std::memory_order_relaxed) ? frozen_ : mirror_; }
+    const Mirror& Current() const { return IsCutOff() ? frozen_ : mirror_; }
     // Sets the source text to `text` (and the result text, when given) and
     // reads the list for it, or reads the list's folder again (no `text`).
     // The listing runs outside the lock and is done again when the list
     // changed meanwhile. Caller holds no lock.
     void PointList(const std::optional<std::string>& text, const std::optional<std::string>& result, bool onWorker);
-    void Post(Posted posted);
     // Reads the names on a thread of their own while the GUI thread repaints.
     FileNames ListWhileRepainting(const std::string& folder, const std::string& mask);
 
-    RunView& view_;
-    int listing_ = 0;            // GUI thread: listings under way
-    bool applyDeferred_ = false; // GUI thread: posted writes wait for a listing
+    PostedWrites posted_;
 
+    // Cut-off and the writes a worker posts while it holds it change
+    // together under this lock.
     mutable std::mutex mutex_;
     Mirror mirror_;
     Mirror frozen_;
-    std::vector<Posted> posted_;
-    std::uint64_t run_ = 0; // the run whose writes are applied
-    std::atomic<bool> cutOff_{false};
 
     // Worker only: the names the current folder's pass converts.
     FileNames passNames_;

@@ -3,9 +3,8 @@
 #include "About.h"
 #include "AppSettings.h"
 #include "Controls.h"
-#include "FolderDrop.h"
 #include "InterfaceLanguage.h"
-#include "PreviewWindow.h"
+#include "PreviewAndDrop.h"
 #include "Texts.h"
 #include "platform/Paths.h"
 #include "platform/WholeNumber.h"
@@ -15,7 +14,6 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QValidator>
 
 #include <exception>
 #include <stdexcept>
@@ -26,30 +24,6 @@ namespace {
 
 constexpr const char* kEnglish = "English";
 constexpr const char* kRussian = "Russian";
-
-// Limits what the user types to `length` characters; texts the program sets
-// are taken whole (QLineEdit::maxLength would cut them).
-class TypedLengthLimit final : public QValidator {
-public:
-    TypedLengthLimit(int length, QObject* parent) : QValidator(parent), length_(length) {}
-    State validate(QString& input, int&) const override { return input.size() <= length_ ? Acceptable : Invalid; }
-
-private:
-    int length_;
-};
-
-// The direction the radio group's selected item stands for.
-engine::Direction DirectionOf(int itemIndex)
-{
-    switch (itemIndex) {
-    case 0:
-        return engine::Direction::HtmlToText;
-    case 1:
-        return engine::Direction::TextToHtml;
-    default:
-        return engine::Direction::None;
-    }
-}
 
 std::string FolderPartOf(const std::string& path)
 {
@@ -123,23 +97,17 @@ void TForm1::Wire()
     });
     for (QRadioButton* item : {ui_->RadioHtmlToText, ui_->RadioTextToHtml})
         connect(item, &QRadioButton::toggled, this,
-                [this] { port_.SetDirection(DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex())); });
+                [this] { port_.SetDirection(DirectionOfItem(ui_->RadioGroupConvertOptions->ItemIndex())); });
     // After the handlers above, which the preview's settings come from.
-    connect(ui_->EditCharPerLine, &QLineEdit::textChanged, this, &TForm1::UpdatePreview);
-    for (QRadioButton* item : {ui_->RadioHtmlToText, ui_->RadioTextToHtml})
-        connect(item, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                UpdatePreview();
-        });
-    connect(ui_->CheckBoxReadable, &QCheckBox::toggled, this, &TForm1::UpdatePreview);
-    connect(this, &QWidget::windowTitleChanged, this, &TForm1::UpdatePreview); // a page's generator line
-    new FolderDrop(*this, [this](const std::string& folder) { Guard([this, &folder] { TakeSourceFolder(folder); }); });
+    previewAndDrop_ = new PreviewAndDrop(*this, *ui_, engine_, [this](const std::string& folder) {
+        Guard([this, &folder] { TakeSourceFolder(folder); });
+    });
     connect(ui_->CheckBoxSubfolders, &QCheckBox::toggled, this, [this](bool on) { port_.SetSubfolders(on); });
     connect(ui_->CheckBoxReadable, &QCheckBox::toggled, this, [this](bool on) { port_.SetReadable(on); });
     connect(this, &QWidget::windowTitleChanged, this,
             [this](const QString& title) { port_.SetCaption(texts::FromShown(title)); });
 
-    port_.SetDirection(DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex()));
+    port_.SetDirection(DirectionOfItem(ui_->RadioGroupConvertOptions->ItemIndex()));
     port_.SetSubfolders(ui_->CheckBoxSubfolders->isChecked());
     port_.SetReadable(ui_->CheckBoxReadable->isChecked());
     port_.SetProgressMaximum(ui_->ProgressBar1->maximum()); // the range never changes
@@ -376,37 +344,9 @@ void TForm1::FileListBoxFilesClick() {}
 
 void TForm1::FileListBoxFilesDblClick() { MPreviewClick(); }
 
-void TForm1::MPreviewClick()
-{
-    const QModelIndex current = ui_->FileListBoxFiles->currentIndex();
-    const FileListBox& list = *ui_->FileListBoxFiles;
-    if (!current.isValid() || current.row() >= list.Count())
-        return;
-    if (!preview_)
-        preview_ = new PreviewWindow(this);
-    preview_->ShowFile(list.Folder(), list.Name(current.row()), CurrentConversion());
-    preview_->show();
-    preview_->raise();
-    preview_->activateWindow();
-}
+void TForm1::MPreviewClick() { previewAndDrop_->Open(); }
 
-engine::ConversionSettings TForm1::CurrentConversion() const
-{
-    engine::ConversionSettings settings;
-    // The controls, not the run's mirror: after a stop that one stays
-    // frozen until the next run.
-    settings.direction = DirectionOf(ui_->RadioGroupConvertOptions->ItemIndex());
-    settings.charsPerLine = engine_.CharsPerLine.load();
-    settings.readable = ui_->CheckBoxReadable->isChecked();
-    settings.caption = texts::FromShown(windowTitle());
-    return settings;
-}
-
-void TForm1::UpdatePreview()
-{
-    if (preview_)
-        preview_->SetSettings(CurrentConversion());
-}
+PreviewWindow* TForm1::Preview() const { return previewAndDrop_->Window(); }
 
 // ---------------------------------------------------------------------------
 // Language and About box

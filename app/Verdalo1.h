@@ -1,9 +1,10 @@
 #pragma once
 // The main window: wires the controls of its form (owned privately) to the
 // parts that do the work: the run's states and worker (RunController), the
-// engine's window (GuiRunPort), the settings file (AppSettings) and the
-// interface language (InterfaceLanguage). The engine's conversion state lives
-// in its engine::Converter.
+// engine's window (GuiRunPort), the settings file (AppSettings), the
+// interface language (InterfaceLanguage), and the preview window and folder
+// drops (PreviewAndDrop). The engine's conversion state lives in its
+// engine::Converter.
 #include "app/Dialogs.h"
 #include "app/GuiRunPort.h"
 #include "app/InterfaceLanguage.h"
@@ -22,6 +23,7 @@ namespace Ui {
 class TForm1;
 }
 
+class PreviewAndDrop;
 class PreviewWindow;
 class QLabel;
 class Search;
@@ -61,7 +63,7 @@ public:
     GuiRunPort& Port() { return port_; }
     // The preview window once one has been opened (it stays until the main
     // window goes), otherwise nullptr.
-    PreviewWindow* Preview() const { return preview_; }
+    PreviewWindow* Preview() const;
 
     // --- Operations ---
     void FormCreate();
@@ -102,10 +104,6 @@ private:
     void ReturnToIdle();
     // What the Open button does with the folder the user chose.
     void TakeSourceFolder(const std::string& path);
-    // The conversion a run started now would make of a file.
-    engine::ConversionSettings CurrentConversion() const;
-    // The preview follows the direction, width and mode.
-    void UpdatePreview();
 
     // RunView (the run's posted writes)
     void ShowFolders() override { ShowFolderView(); }
@@ -135,7 +133,7 @@ private:
     std::string statusText_;
     WindowTexts texts_; // of the interface language loaded last
     QLabel* statusLabel_ = nullptr;
-    PreviewWindow* preview_ = nullptr;
+    PreviewAndDrop* previewAndDrop_ = nullptr;
     bool shownOnce_ = false;
     bool created_ = false;
 
