@@ -85,12 +85,6 @@ void SessionEndTest::programWritesItsSettingsOnASignal_data()
 void SessionEndTest::programWritesItsSettingsOnASignal()
 {
     QFETCH(int, signal);
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the started program has missed the signal now
-    // and then (not understood yet); the signal path itself is checked in
-    // this process by signalStopsARunAndClosesTheWindow.
-    QSKIP("the program under ThreadSanitizer");
-#endif
     TempFolder program;
     const QString executable = QString::fromStdString(program / "verdalo");
     QVERIFY(QFile::copy(VERDALO_PROGRAM, executable));
