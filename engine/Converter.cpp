@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
@@ -88,6 +90,46 @@ bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::strin
     return false;
 }
 
+namespace {
+
+// A folder held open so that the entries in it are looked at by name alone,
+// without the system walking the folder's path again for each of them.
+class FolderHandle {
+public:
+    explicit FolderHandle(const std::string& folder)
+        : folder_(folder), fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~FolderHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // stat() (`flags` 0) or lstat() (AT_SYMLINK_NOFOLLOW) of `name` in the
+    // folder; through the whole path when the folder could not be opened.
+    bool Look(const std::string& name, struct stat& st, int flags) const
+    {
+        if (fd_ >= 0)
+            return ::fstatat(fd_, name.c_str(), &st, flags) == 0;
+        const std::string path = folder_ + name;
+        return (flags == 0 ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+    }
+
+private:
+    std::string folder_; // ends with '/'
+    int fd_;
+};
+
+bool Later(const timespec& a, const timespec& b)
+{
+    return std::tie(a.tv_sec, a.tv_nsec) > std::tie(b.tv_sec, b.tv_nsec);
+}
+
+} // namespace
+
 std::unordered_set<std::string> Converter::UpToDateOutputs()
 {
     // The newest modification time of the listed inputs of each output
@@ -95,8 +137,9 @@ std::unordered_set<std::string> Converter::UpToDateOutputs()
     const std::string_view extension = OutputExtensionOf(window_.Direction());
     if (extension.empty())
         return {};
-    const std::string sourceFolder = window_.SourceFolderText();
-    const std::string outputFolder = OutputFolderOf(window_.ResultFolderText());
+    // An input's path is the source folder, '/' and its name.
+    const FolderHandle sourceFolder(window_.SourceFolderText() + platform::kPathSeparator);
+    const std::string outputFolderText = OutputFolderOf(window_.ResultFolderText());
     struct Newest {
         timespec time{};
         bool unknown = false;
@@ -108,11 +151,12 @@ std::unordered_set<std::string> Converter::UpToDateOutputs()
             break;
         Newest& n = newest[BaseNameOf(*name) + std::string(extension)];
         struct stat st {};
-        if (::stat(SourcePathOf(sourceFolder, *name).c_str(), &st) != 0)
+        if (!sourceFolder.Look(*name, st, 0))
             n.unknown = true;
-        else if (std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) > std::tie(n.time.tv_sec, n.time.tv_nsec))
+        else if (Later(st.st_mtim, n.time))
             n.time = st.st_mtim;
     }
+    const FolderHandle outputFolder(outputFolderText);
     std::unordered_set<std::string> upToDate;
     for (const auto& [outputName, n] : newest) {
         // An output that is itself a listed input is left to the rule that
@@ -120,8 +164,7 @@ std::unordered_set<std::string> Converter::UpToDateOutputs()
         if (n.unknown || window_.FileListHolds(outputName))
             continue;
         struct stat st {};
-        if (::lstat((outputFolder + outputName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >= std::tie(n.time.tv_sec, n.time.tv_nsec))
+        if (outputFolder.Look(outputName, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode) && !Later(n.time, st.st_mtim))
             upToDate.insert(outputName);
     }
     return upToDate;

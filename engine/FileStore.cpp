@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,12 +92,19 @@ public:
     }
     void Save(const OutputLines& lines, const std::string& path) override
     {
+        SweepBeforeFirstSave(path);
         // The bytes of platform::SaveToFile, made and written piece by
         // piece: a big output never stands in memory a second time.
         OutputBytes bytes(lines);
         platform::WriteFileAtomically(path, bytes);
     }
-    void PrepareFolder(const std::string& folder) override { platform::RemoveStaleTemporaries(folder); }
+    // The sweep waits for the first save into the folder: a folder that the
+    // run leaves as it is (all of it up to date, say) is not read for it.
+    void PrepareFolder(const std::string& folder) override
+    {
+        std::lock_guard<std::mutex> lock(sweepMutex_);
+        unswept_.insert(WithoutFinalSlash(folder));
+    }
     void SyncFolders(const std::vector<std::string>& folders) override
     {
         std::set<dev_t> synced;
@@ -112,6 +121,34 @@ public:
                 throw platform::FileError::FromErrno(kCannotWriteFolder, folder, error);
         }
     }
+
+private:
+    static std::string WithoutFinalSlash(std::string folder)
+    {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+
+    // Removes the leftovers in the folder of `path` if the walk has entered
+    // it and nothing was saved there since. A save of ours that runs at the
+    // same time is safe: the sweep keeps the temporaries of this process.
+    void SweepBeforeFirstSave(const std::string& path)
+    {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        std::string folder = WithoutFinalSlash(path.substr(0, slash == 0 ? 1 : slash));
+        {
+            std::lock_guard<std::mutex> lock(sweepMutex_);
+            if (unswept_.empty() || unswept_.erase(folder) == 0)
+                return;
+        }
+        platform::RemoveStaleTemporaries(folder);
+    }
+
+    std::mutex sweepMutex_;
+    std::unordered_set<std::string> unswept_; // folders entered, not yet swept
 };
 
 } // namespace

@@ -56,7 +56,9 @@ public:
 
     // Called by the walk before it converts the files of `folder`. The disk
     // store removes the temporary files that saves of an interrupted run
-    // left there (platform::RemoveStaleTemporaries); by default nothing.
+    // left there (platform::RemoveStaleTemporaries) when it first saves a
+    // file into the folder after this call, so a folder where nothing is
+    // written is not read for it; by default nothing.
     virtual void PrepareFolder(const std::string& folder);
 
     // Called at the end of a run with the folders it wrote into: what was

@@ -14,9 +14,10 @@ FileWorkers::FileWorkers(int threads, FileStore& files, Hooks hooks)
     : files_(files), hooks_(std::move(hooks))
 {
     const std::size_t count = static_cast<std::size_t>(std::max(threads, 1));
-    // Enough files in flight that no worker waits for the pass, few enough
-    // that a stop or an error leaves little begun beyond it.
-    window_ = 2 * count;
+    // Enough files in flight that no worker waits for the pass while it
+    // lists the next folder. Only the files the workers have begun are
+    // finished after a stop or an error, however many wait here.
+    window_ = kFilesPerWorker * count;
     threads_.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         threads_.emplace_back([this] { Work(); });
@@ -46,7 +47,7 @@ void FileWorkers::Work()
             continue; // nothing to do for it (see Submit)
         if (failed_ || hooks_.stopRequested()) {
             slot.state = State::Cancelled;
-            slotEnded_.notify_all();
+            NotifyPass(slot);
             continue;
         }
         slot.state = State::Running;
@@ -69,8 +70,28 @@ void FileWorkers::Work()
         slot.state = error ? State::Failed : State::Done;
         if (error)
             failed_ = true;
-        slotEnded_.notify_all();
+        NotifyPass(slot);
     }
+}
+
+void FileWorkers::NotifyPass(const Slot& ended)
+{
+    // Waking the pass for every file would cost a switch of threads each
+    // time: it is woken only for the file it waits for.
+    if (&ended == awaited_)
+        slotEnded_.notify_one();
+}
+
+bool FileWorkers::Ended(const Slot& slot)
+{
+    return slot.state != State::Waiting && slot.state != State::Running;
+}
+
+void FileWorkers::WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>& lock)
+{
+    awaited_ = &slot;
+    slotEnded_.wait(lock, [&] { return Ended(slot); });
+    awaited_ = nullptr;
 }
 
 std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
@@ -104,8 +125,7 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
 
 void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
 {
-    Slot& oldest = *inFlight_.front();
-    slotEnded_.wait(lock, [&] { return oldest.state != State::Waiting && oldest.state != State::Running; });
+    WaitUntilEnded(*inFlight_.front(), lock);
     std::unique_ptr<Slot> slot = std::move(inFlight_.front());
     inFlight_.pop_front();
     if (nextToStart_ > 0)
@@ -126,6 +146,19 @@ void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
     }
 }
 
+void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
+{
+    // A full window is emptied down to half before the pass goes on, so
+    // that the pass wakes once for many files rather than once for each.
+    while (!failed_ && inFlight_.size() >= window_) {
+        WaitUntilEnded(*inFlight_[window_ / 2 - 1], lock);
+        while (!inFlight_.empty() && Ended(*inFlight_.front()))
+            RetireOldest(lock);
+        if (!failed_ && inFlight_.size() >= window_)
+            RetireOldest(lock); // an older file still runs: wait for it
+    }
+}
+
 void FileWorkers::RetireAllAndThrow(std::unique_lock<std::mutex>& lock)
 {
     while (!inFlight_.empty())
@@ -142,8 +175,7 @@ void FileWorkers::Submit(FileTask task)
     if (!task.outputKey.empty())
         while (!failed_ && pendingOutputs_.count(task.outputKey) != 0)
             RetireOldest(lock);
-    while (!failed_ && inFlight_.size() >= window_)
-        RetireOldest(lock);
+    MakeRoom(lock);
     if (failed_ || firstError_)
         RetireAllAndThrow(lock);
     // A file skipped as up to date is not read: there is nothing for a

@@ -84,7 +84,16 @@ private:
         std::exception_ptr error;
     };
 
+    // Files handed over and not yet reported, for each worker.
+    static constexpr std::size_t kFilesPerWorker = 16;
+
     void Work();
+    // Wakes the pass if it waits for `ended` (called under the lock).
+    void NotifyPass(const Slot& ended);
+    static bool Ended(const Slot& slot);
+    void WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>& lock);
+    // Waits, while the window is full, until files have ended, and reports them.
+    void MakeRoom(std::unique_lock<std::mutex>& lock);
     // Reads, converts and writes one file; an output name that turns out to
     // be taken by something other than a regular file gives the skip to
     // report in its place.
@@ -106,6 +115,7 @@ private:
     bool closing_ = false;
     std::exception_ptr firstError_;               // of the first failed file retired
     std::unordered_map<std::string, int> pendingOutputs_; // outputKey -> files in flight
+    const Slot* awaited_ = nullptr;                       // the file the pass waits for
     std::vector<std::thread> threads_;
 };
 
