@@ -16,12 +16,35 @@ const FileNames& NoNames()
     return none;
 }
 
+// "Is a symbolic link" -> "is a symbolic link"
+std::string LowerFirst(std::string what)
+{
+    if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z')
+        what[0] = static_cast<char>(what[0] - 'A' + 'a');
+    return what;
+}
+
+// The line of an input the pass refused; a refusal without its parts (from
+// a store of another kind) is shown with the engine's line.
+std::string RefusedInputLine(const ReportTexts& words, const engine::SkippedConversion& skipped)
+{
+    if (!skipped.refusal)
+        return engine::DescribeSkip(skipped);
+    const engine::InputRefusal& refusal = *skipped.refusal;
+    if (!refusal.notRegular.empty())
+        return texts::Fill(words.skippedInputNotRegular, {skipped.name, LowerFirst(refusal.notRegular)});
+    return texts::Fill(words.skippedInputTooLarge,
+                       {skipped.name, std::to_string(refusal.size), std::to_string(refusal.limit)});
+}
+
 } // namespace
 
 ReportTexts::ReportTexts()
     : skippedOwnInput(texts::Local(texts::kSkippedOwnInput)),
       skippedListedInput(texts::Local(texts::kSkippedListedInput)),
       skippedNotRegular(texts::Local(texts::kSkippedNotRegular)),
+      skippedInputNotRegular(texts::Local(texts::kSkippedInputNotRegular)),
+      skippedInputTooLarge(texts::Local(texts::kSkippedInputTooLarge)),
       unreadableFolder(texts::Local(texts::kUnreadableFolder))
 {
 }
@@ -315,16 +338,13 @@ void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
                    ? texts::Fill(words.skippedOwnInput, {skipped.name, skipped.outputPath})
                    : texts::Fill(words.skippedListedInput, {skipped.name, skipped.outputPath, skipped.listedName});
         break;
-    case engine::SkipCause::OutputNotRegular: {
-        // "Is a symbolic link" -> "is a symbolic link"
-        std::string what = skipped.reason;
-        if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z')
-            what[0] = static_cast<char>(what[0] - 'A' + 'a');
-        text = texts::Fill(words.skippedNotRegular, {skipped.name, skipped.outputPath, what});
+    case engine::SkipCause::OutputNotRegular:
+        text = texts::Fill(words.skippedNotRegular, {skipped.name, skipped.outputPath, LowerFirst(skipped.reason)});
         break;
-    }
+    case engine::SkipCause::InputRefused:
+        text = RefusedInputLine(words, skipped);
+        break;
     case engine::SkipCause::UpToDate: // the window converts every file
-    case engine::SkipCause::InputRefused: // the reason is the engine's sentence
         text = engine::DescribeSkip(skipped);
         break;
     }

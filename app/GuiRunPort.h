@@ -38,6 +38,8 @@ struct ReportTexts {
     std::string skippedOwnInput;    // %1 input, %2 its output
     std::string skippedListedInput; // %1 input, %2 its output, %3 the listed input it would replace
     std::string skippedNotRegular;  // %1 input, %2 its output, %3 what is there ("is a symbolic link")
+    std::string skippedInputNotRegular; // %1 input, %2 what it is ("is a named pipe")
+    std::string skippedInputTooLarge;   // %1 input, %2 its size, %3 the size limit (bytes)
     std::string unreadableFolder;   // %1 folder, %2 the system's reason
 };
 

@@ -55,7 +55,7 @@ const LanguageKey kLanguageKeys[28] = {
 
 // The idle caption of the Convert button follows "ButtonConvert->Caption"
 // (kLanguageKeys).
-const TextKey kTextKeys[11] = {
+const TextKey kTextKeys[16] = {
     {"ButtonConvert->StopCaption", &WindowTexts::stopCaption, texts::kStopCaption},
     {"StatusBar1->Converted", &WindowTexts::summaryConverted, texts::kSummaryConverted},
     {"StatusBar1->Files", &WindowTexts::summaryFiles, texts::kSummaryFiles},
@@ -64,9 +64,14 @@ const TextKey kTextKeys[11] = {
     {"StatusBar1->SkippedOwnInput", &WindowTexts::skippedOwnInput, texts::kSkippedOwnInput},
     {"StatusBar1->SkippedListedInput", &WindowTexts::skippedListedInput, texts::kSkippedListedInput},
     {"StatusBar1->SkippedNotRegular", &WindowTexts::skippedNotRegular, texts::kSkippedNotRegular},
+    {"StatusBar1->SkippedInputNotRegular", &WindowTexts::skippedInputNotRegular, texts::kSkippedInputNotRegular},
+    {"StatusBar1->SkippedInputTooLarge", &WindowTexts::skippedInputTooLarge, texts::kSkippedInputTooLarge},
     {"StatusBar1->UnreadableFolder", &WindowTexts::unreadableFolder, texts::kUnreadableFolder},
     {"StatusBar1->UnreadableFolders", &WindowTexts::unreadableFolders, texts::kUnreadableFolders},
     {"FolderPicker->Caption", &WindowTexts::pickerTitle, texts::kPickerTitle},
+    {"PreviewWindow->Caption", &WindowTexts::previewTitle, texts::kPreviewTitle},
+    {"PreviewWindow->Width", &WindowTexts::previewWidth, texts::kPreviewWidth},
+    {"PreviewWindow->FirstPart", &WindowTexts::previewFirstPart, texts::kPreviewFirstPart},
 };
 
 WindowTexts::WindowTexts()

@@ -3,6 +3,7 @@
 // (its key and the control that shows each text, or the text the window
 // builds its own lines from), and the load that reads a language file.
 #include "app/GuiRunPort.h"
+#include "app/PreviewWindow.h"
 
 #include <QString>
 
@@ -15,8 +16,9 @@ class QWidget;
 
 // The texts the window builds its own lines from, bytes of the active code
 // page: the Convert button's idle and running captions, the words of the
-// run's summary and status lines, and the folder picker's title.
-struct WindowTexts : ReportTexts {
+// run's summary and status lines, the folder picker's title, and the
+// preview window's title and note.
+struct WindowTexts : ReportTexts, PreviewTexts {
     WindowTexts(); // the defined texts
     std::string convertCaption; // follows the button's key
     std::string stopCaption;
@@ -53,7 +55,7 @@ struct TextKey {
     std::string_view defined; // UTF-8
 };
 
-extern const TextKey kTextKeys[11];
+extern const TextKey kTextKeys[16];
 
 // Language files: "language/<name>.ini" in `programFolder`.
 std::string LanguageFilePath(const std::string& programFolder, const std::string& name);

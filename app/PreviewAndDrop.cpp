@@ -28,8 +28,10 @@ void PreviewAndDrop::Open()
     const FileListBox& list = *ui_.FileListBoxFiles;
     if (!current.isValid() || current.row() >= list.Count())
         return;
-    if (!preview_)
+    if (!preview_) {
         preview_ = new PreviewWindow(&window_);
+        preview_->SetTexts(texts_);
+    }
     preview_->ShowFile(list.Folder(), list.Name(current.row()), Current());
     preview_->show();
     preview_->raise();
@@ -46,6 +48,13 @@ engine::ConversionSettings PreviewAndDrop::Current() const
     settings.readable = ui_.CheckBoxReadable->isChecked();
     settings.caption = texts::FromShown(window_.windowTitle());
     return settings;
+}
+
+void PreviewAndDrop::SetTexts(const PreviewTexts& texts)
+{
+    texts_ = texts;
+    if (preview_)
+        preview_->SetTexts(texts_);
 }
 
 void PreviewAndDrop::Update()

@@ -4,6 +4,7 @@
 // the file list's current name and keeps it following the direction, the
 // width, the readable box and the caption; and takes a folder dropped on
 // the main window from a file manager.
+#include "app/PreviewWindow.h"
 #include "engine/Conversion.h"
 
 #include <QObject>
@@ -18,7 +19,6 @@ namespace engine {
 class Converter;
 }
 
-class PreviewWindow;
 class QMainWindow;
 
 class PreviewAndDrop final : public QObject {
@@ -34,6 +34,8 @@ public:
     void Open();
     // The preview window once it has been opened, otherwise nullptr.
     PreviewWindow* Window() const { return preview_; }
+    // The preview's words (the interface language changed).
+    void SetTexts(const PreviewTexts& texts);
 
 private:
     // The conversion a run started now would make of a file.
@@ -44,4 +46,5 @@ private:
     const Ui::TForm1& ui_;
     const engine::Converter& engine_;
     PreviewWindow* preview_ = nullptr;
+    PreviewTexts texts_;
 };

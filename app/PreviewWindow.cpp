@@ -44,9 +44,10 @@ bool SameSettings(const engine::ConversionSettings& a, const engine::ConversionS
            a.ruleLine == b.ruleLine && a.caption == b.caption;
 }
 
-QString Mebibytes(std::int64_t bytes) { return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1); }
-
-QString Local(std::string_view utf8) { return texts::Shown(texts::Local(utf8)); }
+std::string Mebibytes(std::int64_t bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1).toStdString();
+}
 
 // The lines of `output` as an editor shows the file: split at CR LF, LF and
 // CR (lines of the plain conversion hold line breaks of their own).
@@ -225,6 +226,12 @@ void OutputView::paintEvent(QPaintEvent*)
 // PreviewWindow
 // ---------------------------------------------------------------------------
 
+PreviewTexts::PreviewTexts()
+    : previewTitle(texts::Local(texts::kPreviewTitle)), previewWidth(texts::Local(texts::kPreviewWidth)),
+      previewFirstPart(texts::Local(texts::kPreviewFirstPart))
+{
+}
+
 PreviewWindow::PreviewWindow(QWidget* owner)
     : QWidget(owner, Qt::Window), note_(new QLabel(this)), text_(new OutputView(this))
 {
@@ -254,7 +261,6 @@ void PreviewWindow::ShowFile(const std::string& folder, const std::string& name,
     } catch (const platform::FileError& error) {
         readError_ = error.what();
     }
-    setWindowTitle(Local(texts::kPreviewTitle) + texts::ShownName(name));
     Convert();
 }
 
@@ -276,7 +282,20 @@ void PreviewWindow::Convert()
     text_->SetLines(ShownLines(output_));
     const bool toText = settings_.direction == engine::Direction::HtmlToText;
     text_->SetMarkedColumn(toText && start_ ? settings_.charsPerLine : 0);
+    ShowTitleAndNote();
+}
 
+void PreviewWindow::SetTexts(const PreviewTexts& texts)
+{
+    texts_ = texts;
+    if (!name_.empty())
+        ShowTitleAndNote();
+}
+
+void PreviewWindow::ShowTitleAndNote()
+{
+    setWindowTitle(texts::Shown(texts_.previewTitle) + texts::ShownName(name_));
+    const bool toText = settings_.direction == engine::Direction::HtmlToText;
     QString note;
     if (!start_) {
         note = texts::Shown(readError_);
@@ -286,10 +305,11 @@ void PreviewWindow::Convert()
         if (!extension.empty())
             note += QStringLiteral(" \u2192 ") + texts::ShownName(baseName_ + std::string(extension));
         if (toText)
-            note += Local(texts::kPreviewWidth).arg(settings_.charsPerLine);
+            note += texts::Shown(texts::Fill(texts_.previewWidth, {std::to_string(settings_.charsPerLine)}));
         if (!start_->whole)
-            note += Local(texts::kPreviewFirstPart).arg(Mebibytes(static_cast<std::int64_t>(start_->bytes.size())),
-                                                        Mebibytes(start_->size));
+            note += texts::Shown(texts::Fill(
+                texts_.previewFirstPart,
+                {Mebibytes(static_cast<std::int64_t>(start_->bytes.size())), Mebibytes(start_->size)}));
     }
     note_->setText(note);
 }

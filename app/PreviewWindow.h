@@ -60,6 +60,15 @@ private:
     int column_ = 0;
 };
 
+// The preview window's own words, bytes of the active code page (see
+// texts::Fill); the defined texts to begin with.
+struct PreviewTexts {
+    PreviewTexts();
+    std::string previewTitle;     // before the file's name
+    std::string previewWidth;     // after the output's name; %1 the width
+    std::string previewFirstPart; // for a large file; %1 MiB shown, %2 MiB in all
+};
+
 class PreviewWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -73,6 +82,8 @@ public:
     // Converts the file read last again when `settings` differ from the
     // ones shown.
     void SetSettings(const engine::ConversionSettings& settings);
+    // The words of the title and the note (the interface language changed).
+    void SetTexts(const PreviewTexts& texts);
 
     // --- What the window shows, for reading ---
     const std::string& FileName() const { return name_; }
@@ -87,6 +98,7 @@ public:
 
 private:
     void Convert();
+    void ShowTitleAndNote();
 
     std::string name_;
     std::string baseName_;
@@ -94,6 +106,7 @@ private:
     std::string readError_;
     engine::ConversionSettings settings_;
     std::string output_;
+    PreviewTexts texts_;
 
     QLabel* note_;
     OutputView* text_;

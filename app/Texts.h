@@ -37,6 +37,8 @@ inline constexpr std::string_view kRunFailed = "Run failed: ";
 inline constexpr std::string_view kSkippedOwnInput = "Skipped %1: its output %2 would replace it";
 inline constexpr std::string_view kSkippedListedInput = "Skipped %1: its output %2 would replace the listed input %3";
 inline constexpr std::string_view kSkippedNotRegular = "Skipped %1: its output %2 %3, not a regular file";
+inline constexpr std::string_view kSkippedInputNotRegular = "Skipped %1: it %2, not a regular file";
+inline constexpr std::string_view kSkippedInputTooLarge = "Skipped %1: it is %2 bytes, over the size limit of %3 bytes";
 inline constexpr std::string_view kUnreadableFolder = "Cannot read folder %1: %2";
 // After the summary, joined to it with "; ".
 inline constexpr std::string_view kUnreadableFolders = "%1 folders could not be read";

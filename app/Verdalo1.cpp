@@ -358,6 +358,7 @@ void TForm1::LoadLanguage(const std::string& name)
     ui_->MLangRussian->setChecked(name == kRussian);
     InterfaceLanguage(*this, AboutBox, texts_).Load(LanguageFilePath(programFolder_, name));
     port_.SetReportTexts(texts_);
+    previewAndDrop_->SetTexts(texts_);
 }
 
 void TForm1::MLangEnglishClick()

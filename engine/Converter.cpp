@@ -228,7 +228,7 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     try {
         bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
     } catch (const platform::RefusedFile& e) {
-        window_.ReportSkipped({name, {}, {}, SkipCause::InputRefused, e.reason()});
+        window_.ReportSkipped(RefusedInputSkip(name, e));
         return true;
     } catch (const ReadInterrupted&) {
         return false; // stopped: nothing is written from a part of a file

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace engine {
 
@@ -25,10 +26,8 @@ void RefuseUnlessReadable(const std::string& path, const struct stat& st, const 
 {
     if (S_ISDIR(st.st_mode))
         throw platform::FileError::FromErrno(platform::kCannotOpen, path, EISDIR);
-    const std::string reason =
-        InputRefusalReason(static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_size), limits);
-    if (!reason.empty())
-        throw platform::RefusedFile(platform::kCannotOpen, path, reason);
+    if (auto refusal = RefusalOf(static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_size), limits))
+        throw RefusedInput(path, std::move(*refusal));
 }
 
 // The content of the regular file open as `fd`, up to `size` bytes (its
@@ -153,20 +152,45 @@ private:
 
 } // namespace
 
-std::string InputRefusalReason(unsigned mode, std::uint64_t size, const ReadLimits& limits)
+std::optional<InputRefusal> RefusalOf(unsigned mode, std::uint64_t size, const ReadLimits& limits)
 {
     if (S_ISDIR(mode))
-        return {};
-    if (!S_ISREG(mode)) {
-        std::string what = platform::NotRegularReason(mode); // "Is a named pipe"
-        if (!what.empty())
-            what[0] = static_cast<char>(what[0] + 32);
+        return std::nullopt;
+    if (!S_ISREG(mode))
+        return InputRefusal{platform::NotRegularReason(mode)}; // "Is a named pipe"
+    if (size > limits.maxSize)
+        return InputRefusal{{}, size, limits.maxSize};
+    return std::nullopt;
+}
+
+std::string DescribeRefusal(const InputRefusal& refusal)
+{
+    if (!refusal.notRegular.empty()) {
+        std::string what = refusal.notRegular;
+        what[0] = static_cast<char>(what[0] + 32); // "is a named pipe"
         return "it " + what + ", not a regular file";
     }
-    if (size > limits.maxSize)
-        return "it is " + std::to_string(size) + " bytes, over the size limit of " + std::to_string(limits.maxSize) +
-               " bytes";
-    return {};
+    return "it is " + std::to_string(refusal.size) + " bytes, over the size limit of " + std::to_string(refusal.limit) +
+           " bytes";
+}
+
+std::string InputRefusalReason(unsigned mode, std::uint64_t size, const ReadLimits& limits)
+{
+    const std::optional<InputRefusal> refusal = RefusalOf(mode, size, limits);
+    return refusal ? DescribeRefusal(*refusal) : std::string();
+}
+
+RefusedInput::RefusedInput(const std::string& path, InputRefusal refusal)
+    : RefusedFile(platform::kCannotOpen, path, DescribeRefusal(refusal)), refusal_(std::move(refusal))
+{
+}
+
+SkippedConversion RefusedInputSkip(const std::string& name, const platform::RefusedFile& refused)
+{
+    SkippedConversion skipped{name, {}, {}, SkipCause::InputRefused, refused.reason()};
+    if (const auto* input = dynamic_cast<const RefusedInput*>(&refused))
+        skipped.refusal = input->refusal();
+    return skipped;
 }
 
 std::string FileStore::LoadBytes(const std::string& path, const ReadLimits&)

@@ -2,11 +2,14 @@
 // Where the pass reads its inputs and writes its outputs. The disk store is
 // the normal one; a dry run or a test may put another in its place.
 #include "engine/OutputLines.h"
+#include "engine/WindowPort.h"
+#include "platform/FileError.h"
 #include "platform/StringList.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,27 @@ public:
 // the size limit of 1073741824 bytes"; empty when it is read (a folder is
 // an error of its own).
 std::string InputRefusalReason(unsigned mode, std::uint64_t size, const ReadLimits& limits);
+
+// The same with its parts; nullopt when the input is read.
+std::optional<InputRefusal> RefusalOf(unsigned mode, std::uint64_t size, const ReadLimits& limits);
+
+// The reason's sentence of `refusal` (as InputRefusalReason gives it).
+std::string DescribeRefusal(const InputRefusal& refusal);
+
+// The disk store's refusal of an input: a platform::RefusedFile whose
+// reason is DescribeRefusal(refusal()).
+class RefusedInput : public platform::RefusedFile {
+public:
+    RefusedInput(const std::string& path, InputRefusal refusal);
+    const InputRefusal& refusal() const noexcept { return refusal_; }
+
+private:
+    InputRefusal refusal_;
+};
+
+// The skip of the input `name` that a store refused with `refused`; with
+// the refusal's parts when the store gave them (RefusedInput).
+SkippedConversion RefusedInputSkip(const std::string& name, const platform::RefusedFile& refused);
 
 // The store over the real file system (platform::LoadFromFile, SaveToFile).
 FileStore& DiskFiles();

@@ -100,7 +100,7 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
     try {
         bytes = files_.LoadBytes(task.sourcePath, ReadLimits{task.maxFileSize, hooks_.stopRequested});
     } catch (const platform::RefusedFile& e) {
-        return SkippedConversion{task.name, {}, {}, SkipCause::InputRefused, e.reason()};
+        return RefusedInputSkip(task.name, e);
     } catch (const ReadInterrupted&) {
         return std::nullopt; // stopped: nothing is written from a part of a file
     }

@@ -37,6 +37,15 @@ enum class SkipCause {
     InputRefused,     // the input is over the size limit, or not a regular file
 };
 
+// Why the pass left an input unread: it is not a regular file
+// (`notRegular` says what it is, e.g. "Is a named pipe"), or, when that is
+// empty, it is `size` bytes, over the size limit of `limit` bytes.
+struct InputRefusal {
+    std::string notRegular;
+    std::uint64_t size = 0;
+    std::uint64_t limit = 0;
+};
+
 // A conversion the pass left out, to keep a file that is there.
 struct SkippedConversion {
     SkippedConversion(std::string name_, std::string outputPath_, std::string listedName_,
@@ -51,6 +60,7 @@ struct SkippedConversion {
     SkipCause cause = SkipCause::ListedInput;
     std::string reason;     // OutputNotRegular: what is there, e.g. "Is a symbolic link";
                             // InputRefused: why, e.g. "it is a named pipe, not a regular file"
+    std::optional<InputRefusal> refusal; // InputRefused: the parts of `reason`, when the store gave them
 };
 
 class WindowPort {

@@ -5,7 +5,9 @@
 #include "app/About.h"
 #include "app/Controls.h"
 #include "app/InterfaceLanguage.h"
+#include "app/PreviewWindow.h"
 #include "app/Texts.h"
+#include "engine/FileStore.h"
 #include "platform/Encoding.h"
 #include "platform/ProfileFile.h"
 
@@ -140,6 +142,8 @@ private slots:
     void shippedFilesAreComplete();
     void everyShownTextFollowsTheLanguage_data();
     void everyShownTextFollowsTheLanguage();
+    void refusedInputFollowsTheLanguage_data();
+    void refusedInputFollowsTheLanguage();
     void olderFileGivesTheDefinedTexts();
 };
 
@@ -442,10 +446,13 @@ void LanguageTest::everyShownTextFollowsTheLanguage_data()
     QTest::addColumn<QString>("failed");
     QTest::addColumn<QString>("picker");
     QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("preview"); // the preview's title and note
     QTest::newRow("English") << "English" << "Convert" << "Stop" << " Converted 2 files 0 folders"
-                             << "Run failed: " << "Select folder" << "OK";
+                             << "Run failed: " << "Select folder" << "OK"
+                             << "Preview: a.htm|a.htm → a.txt, 75 characters per line";
     QTest::newRow("Russian") << "Russian" << "Преобразовать" << "Остановить" << " Преобразовано 2 файлов, 0 папок"
-                             << "Ошибка преобразования: " << "Выберите папку" << "ОК";
+                             << "Ошибка преобразования: " << "Выберите папку" << "ОК"
+                             << "Просмотр: a.htm|a.htm → a.txt, 75 символов в строке";
 }
 
 // With a language file that comes with the program, no text of the window
@@ -460,6 +467,7 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     QFETCH(QString, failed);
     QFETCH(QString, picker);
     QFETCH(QString, ok);
+    QFETCH(QString, preview);
     TempFolder program, site;
     program.Write("language/" + name.toStdString() + ".ini",
                   ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini"));
@@ -511,6 +519,46 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     QCOMPARE(w.ui.ButtonConvert->text(), convert);
     QCOMPARE(AboutBox->OKButton->text(), ok);
     QCOMPARE(chineseShown(), QString());
+
+    w.ui.FileListBoxFiles->setCurrentIndex(w.ui.FileListBoxFiles->model()->index(0, 0));
+    w->MPreviewClick();
+    QCOMPARE(w->Preview()->windowTitle() + "|" + w->Preview()->Note(), preview);
+}
+
+void LanguageTest::refusedInputFollowsTheLanguage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notRegular"); // empty: too large
+    QTest::addColumn<QString>("want");
+    // The defined words are the command-line tool's line, byte for byte.
+    QTest::newRow("English, a pipe") << "English" << "Is a named pipe"
+                                     << "Skipped p.htm: it is a named pipe, not a regular file";
+    QTest::newRow("English, too large") << "English" << ""
+                                        << "Skipped p.htm: it is 2000 bytes, over the size limit of 1024 bytes";
+    QTest::newRow("Russian, a pipe") << "Russian" << "Is a named pipe"
+                                     << "Пропущен p.htm: это не обычный файл (is a named pipe)";
+    QTest::newRow("Russian, too large") << "Russian" << ""
+                                        << "Пропущен p.htm: его размер 2000 байт больше предела в 1024 байт";
+}
+
+// An input the engine refuses unread is shown in the interface language.
+void LanguageTest::refusedInputFollowsTheLanguage()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, notRegular);
+    QFETCH(QString, want);
+    TempFolder program;
+    program.Write("language/" + name.toStdString() + ".ini",
+                  ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini"));
+    TestWindow w(program.Path());
+    w->LoadLanguage(name.toStdString());
+    const engine::RefusedInput refused("/site/p.htm", {notRegular.toStdString(), 2000, 1024});
+    const engine::SkippedConversion skipped = engine::RefusedInputSkip("p.htm", refused);
+    if (name == "English")
+        QCOMPARE(engine::DescribeSkip(skipped), want.toStdString());
+
+    w->Port().ReportSkipped(skipped);
+    QTRY_COMPARE(texts::Shown(w->StatusText()), want);
 }
 
 // A language file of fewer keys (an older one) leaves the texts of the keys
@@ -520,9 +568,13 @@ void LanguageTest::olderFileGivesTheDefinedTexts()
     TempFolder program;
     program.Write("language/Russian.ini", ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/Russian.ini"));
     WriteLanguage(program, "Old", "ButtonConvert->Caption=Go\r\n");
+    program.Write("page.htm", "<p>one</p>");
     TestWindow w(program.Path());
     w->MLangRussianClick();
+    w.ui.FileListBoxFiles->setCurrentIndex(w.ui.FileListBoxFiles->model()->index(0, 0));
+    w->MPreviewClick(); // open while the language changes
     w->LoadLanguage("Old");
+    QCOMPARE(w->Preview()->windowTitle(), QString("Preview: page.htm"));
     QCOMPARE(w.ui.ButtonConvert->text(), QString("Go"));
     QCOMPARE(w.ui.CheckBoxReadable->text(), QString("Readable text"));
     QCOMPARE(AboutBox->OKButton->text(), QString("确定"));

@@ -11,8 +11,10 @@
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -227,8 +229,36 @@ TEST(LoadBytes, ReadsTheSizeAtOpenAndStopsWhenAsked)
 
     limits.stopRequested = [] { return true; };
     EXPECT_THROW(engine::DiskFiles().LoadBytes(path, limits), engine::ReadInterrupted);
+
+    // Refused unread, with the parts of the reason for a window's own words.
     limits.maxSize = 1000;
-    EXPECT_THROW(engine::DiskFiles().LoadBytes(path, limits), platform::RefusedFile);
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        engine::InputRefusal want;
+        std::string reason;
+    } refusals[] = {
+        {path, {{}, std::filesystem::file_size(path), 1000},
+         "it is " + std::to_string(std::filesystem::file_size(path)) + " bytes, over the size limit of 1000 bytes"},
+        {pipe, {"Is a named pipe"}, "it is a named pipe, not a regular file"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.path);
+        try {
+            engine::DiskFiles().LoadBytes(r.path, limits);
+            ADD_FAILURE() << "read";
+        } catch (const engine::RefusedInput& e) {
+            EXPECT_EQ(e.reason(), r.reason);
+            EXPECT_EQ(e.refusal().notRegular, r.want.notRegular);
+            EXPECT_EQ(e.refusal().size, r.want.size);
+            EXPECT_EQ(e.refusal().limit, r.want.limit);
+            const engine::SkippedConversion skipped = engine::RefusedInputSkip("f", e);
+            EXPECT_EQ(skipped.cause, engine::SkipCause::InputRefused);
+            EXPECT_EQ(skipped.reason, r.reason);
+            EXPECT_TRUE(skipped.refusal.has_value());
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
