@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <sys/stat.h>
+#include <tuple>
 #include <utility>
 
 namespace engine {
@@ -94,8 +96,30 @@ void FileWorkers::WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>&
     awaited_ = nullptr;
 }
 
+bool OutputIsUpToDate(const std::string& outputPath, const std::vector<std::string>& inputPaths)
+{
+    // The output first: when it is missing, the inputs need no look.
+    struct stat output {};
+    if (::lstat(outputPath.c_str(), &output) != 0 || !S_ISREG(output.st_mode))
+        return false;
+    const auto time = [](const struct stat& st) { return std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec); };
+    for (const std::string& path : inputPaths) {
+        struct stat input {};
+        if (::stat(path.c_str(), &input) != 0 || time(input) > time(output))
+            return false;
+    }
+    return true;
+}
+
 std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
 {
+    if (task.newerCheck && !task.skip && !task.outputPath.empty()) {
+        NewerCheck& check = *task.newerCheck;
+        if (!check.upToDate)
+            check.upToDate = OutputIsUpToDate(task.outputPath, check.inputPaths);
+        if (*check.upToDate)
+            return SkippedConversion{task.name, task.outputPath, {}, SkipCause::UpToDate};
+    }
     std::string bytes;
     try {
         bytes = files_.LoadBytes(task.sourcePath, ReadLimits{task.maxFileSize, hooks_.stopRequested});
