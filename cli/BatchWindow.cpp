@@ -132,6 +132,13 @@ std::string CountingStore::LoadBytes(const std::string& path, const engine::Read
     return engine::DiskFiles().LoadBytes(path, limits);
 }
 
+void CountingStore::ReadBlocks(const std::string& path, const engine::ReadLimits& limits, std::size_t blockSize,
+                               const BlockSink& block)
+{
+    window_.FileStarted();
+    engine::DiskFiles().ReadBlocks(path, limits, blockSize, block);
+}
+
 platform::StringList CountingStore::Load(const std::string& path)
 {
     window_.FileStarted();

@@ -60,6 +60,11 @@ int ReadUpTo(int fd, std::size_t size, const ReadLimits& limits, std::string& by
 // Closes the descriptor when it leaves scope.
 struct OpenFile {
     int fd;
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    OpenFile(OpenFile&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    OpenFile& operator=(OpenFile&&) = delete;
     ~OpenFile()
     {
         if (fd >= 0)
@@ -67,22 +72,49 @@ struct OpenFile {
     }
 };
 
+// Opens an input to read and gives its size, or throws as LoadBytes does.
+OpenFile OpenInput(const std::string& path, const ReadLimits& limits, std::size_t& size)
+{
+    // Not blocking: opening a named pipe would wait for a writer.
+    OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
+    RefuseUnlessReadable(path, st, limits);
+    size = static_cast<std::size_t>(st.st_size);
+    return file;
+}
+
 class DiskStore final : public FileStore {
 public:
     std::string LoadBytes(const std::string& path, const ReadLimits& limits) override
     {
-        // Not blocking: opening a named pipe would wait for a writer.
-        const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-        if (file.fd < 0)
-            throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
-        struct stat st {};
-        if (::fstat(file.fd, &st) != 0)
-            throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
-        RefuseUnlessReadable(path, st, limits);
+        std::size_t size = 0;
+        const OpenFile file = OpenInput(path, limits, size);
         std::string bytes;
-        if (const int error = ReadUpTo(file.fd, static_cast<std::size_t>(st.st_size), limits, bytes))
+        if (const int error = ReadUpTo(file.fd, size, limits, bytes))
             throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
         return bytes;
+    }
+    void ReadBlocks(const std::string& path, const ReadLimits& limits, std::size_t blockSize,
+                    const BlockSink& block) override
+    {
+        std::size_t size = 0;
+        const OpenFile file = OpenInput(path, limits, size);
+        std::string buffer;
+        for (std::size_t done = 0; done < size;) {
+            if (done > 0 && limits.stopRequested && limits.stopRequested())
+                throw ReadInterrupted();
+            buffer.clear();
+            if (const int error = ReadUpTo(file.fd, std::min(blockSize, size - done), {}, buffer))
+                throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
+            if (buffer.empty())
+                break; // the file became shorter
+            done += buffer.size();
+            block(buffer, size);
+        }
     }
     platform::StringList Load(const std::string& path) override
     {
@@ -198,6 +230,14 @@ SkippedConversion RefusedInputSkip(const std::string& name, const platform::Refu
     if (const auto* input = dynamic_cast<const RefusedInput*>(&refused))
         skipped.refusal = input->refusal();
     return skipped;
+}
+
+void FileStore::ReadBlocks(const std::string& path, const ReadLimits& limits, std::size_t blockSize,
+                           const BlockSink& block)
+{
+    const std::string bytes = LoadBytes(path, limits);
+    for (std::size_t at = 0; at < bytes.size(); at += blockSize)
+        block(std::string_view(bytes).substr(at, blockSize), bytes.size());
 }
 
 std::string FileStore::LoadBytes(const std::string& path, const ReadLimits&)

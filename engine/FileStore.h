@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -56,6 +57,16 @@ public:
     // pipe that would keep the read waiting, and looks at
     // `limits.stopRequested` between blocks (ReadInterrupted).
     virtual std::string LoadBytes(const std::string& path, const ReadLimits& limits);
+
+    // The same bytes handed to `block` as they are read, in blocks of
+    // `blockSize` bytes from the start of the file (the last one shorter,
+    // none for an empty file), each with the size the file had when it was
+    // opened; the same checks and errors as LoadBytes. So a conversion that
+    // takes a file as it comes never holds it whole. By default the blocks
+    // of LoadBytes.
+    using BlockSink = std::function<void(std::string_view block, std::uint64_t fileSize)>;
+    virtual void ReadBlocks(const std::string& path, const ReadLimits& limits, std::size_t blockSize,
+                            const BlockSink& block);
 
     // Called by the walk before it converts the files of `folder`. The disk
     // store removes the temporary files that saves of an interrupted run

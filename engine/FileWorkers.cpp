@@ -1,16 +1,27 @@
 #include "engine/FileWorkers.h"
 
+#include "engine/Readable.h"
 #include "platform/FileError.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <malloc.h>
 #include <new>
 #include <sys/stat.h>
 #include <tuple>
 #include <utility>
 
 namespace engine {
+
+namespace {
+
+// After a file this big, what its conversion freed is handed back to the
+// system. Each worker allocates from an arena of its own, which keeps what
+// it freed, so the workers' biggest files would otherwise add up.
+constexpr std::uint64_t kBigInput = 512 * 1024;
+
+} // namespace
 
 FileWorkers::FileWorkers(int threads, FileStore& files, Hooks hooks)
     : files_(files), hooks_(std::move(hooks))
@@ -56,8 +67,9 @@ void FileWorkers::Work()
         lock.unlock();
         std::exception_ptr error;
         std::optional<SkippedConversion> refused;
+        std::uint64_t inputSize = 0;
         try {
-            refused = Run(slot.task);
+            refused = Run(slot.task, inputSize);
         } catch (const std::bad_alloc&) {
             // Out of memory on this file: an error of the file, as in the pass.
             error = std::make_exception_ptr(
@@ -65,6 +77,8 @@ void FileWorkers::Work()
         } catch (...) {
             error = std::current_exception();
         }
+        if (inputSize >= kBigInput)
+            ::malloc_trim(0);
         lock.lock();
         slot.error = error;
         if (refused)
@@ -111,7 +125,7 @@ bool OutputIsUpToDate(const std::string& outputPath, const std::vector<std::stri
     return true;
 }
 
-std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
+std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uint64_t& inputSize)
 {
     if (task.newerCheck && !task.skip && !task.outputPath.empty()) {
         NewerCheck& check = *task.newerCheck;
@@ -120,17 +134,32 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task)
         if (*check.upToDate)
             return SkippedConversion{task.name, task.outputPath, {}, SkipCause::UpToDate};
     }
-    std::string bytes;
+    const ReadLimits limits{task.maxFileSize, hooks_.stopRequested};
+    std::optional<ConvertedOutput> output;
     try {
-        bytes = files_.LoadBytes(task.sourcePath, ReadLimits{task.maxFileSize, hooks_.stopRequested});
+        if (!task.skip && !task.outputPath.empty() && task.settings.readable &&
+            task.settings.direction == Direction::HtmlToText) {
+            // Parsed as it is read: a big page is never held whole.
+            ReadablePage page(task.settings.charsPerLine);
+            files_.ReadBlocks(task.sourcePath, limits, ReadablePage::kBlock,
+                              [&](std::string_view block, std::uint64_t size) {
+                                  inputSize = size;
+                                  page.Add(block, size);
+                              });
+            output.emplace();
+            output->lines = page.Finish();
+        } else {
+            std::string bytes = files_.LoadBytes(task.sourcePath, limits);
+            inputSize = bytes.size();
+            if (task.skip || task.outputPath.empty())
+                return std::nullopt;
+            output = ConvertedLines(std::move(bytes), task.baseName, task.settings);
+        }
     } catch (const platform::RefusedFile& e) {
         return RefusedInputSkip(task.name, e);
     } catch (const ReadInterrupted&) {
         return std::nullopt; // stopped: nothing is written from a part of a file
     }
-    if (task.skip || task.outputPath.empty())
-        return std::nullopt;
-    const std::optional<ConvertedOutput> output = ConvertedLines(std::move(bytes), task.baseName, task.settings);
     if (!output)
         return std::nullopt;
     // As in the one-file pass: an output name taken by a link, a folder, a

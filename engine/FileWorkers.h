@@ -113,8 +113,8 @@ private:
     void MakeRoom(std::unique_lock<std::mutex>& lock);
     // Reads, converts and writes one file; an output name that turns out to
     // be taken by something other than a regular file gives the skip to
-    // report in its place.
-    std::optional<SkippedConversion> Run(const FileTask& task);
+    // report in its place. `inputSize` is set to the size of the file read.
+    std::optional<SkippedConversion> Run(const FileTask& task, std::uint64_t& inputSize);
     // Waits for the oldest file in flight to end, reports it and drops it.
     void RetireOldest(std::unique_lock<std::mutex>& lock);
     void RetireAllAndThrow(std::unique_lock<std::mutex>& lock);

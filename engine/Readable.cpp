@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
@@ -457,52 +458,123 @@ private:
     std::vector<List> lists_;
 };
 
-// Pushes `text` to the parser in pieces. The end tags of html and body are
-// left out: after them libxml2 takes nothing but comments, while browsers
-// show the text that follows (as in pages joined one after another).
-void Push(htmlParserCtxtPtr parser, std::string_view text)
+// Tags not longer than this are never cut by the end of a piece.
+constexpr std::size_t kWholeTag = 256;
+
+// Where a piece of `text` that would end at `end` ends instead so that no
+// tag is cut: before a '<' among its last kWholeTag bytes that no '>'
+// follows. The push parser of libxml2 2.9 reads a cut end tag of a script
+// or a style ("</scri" + "pt>") as part of its content and then leaves out
+// the page up to the next such end tag.
+std::size_t PieceEnd(std::string_view text, std::size_t end)
 {
-    static constexpr std::size_t kPiece = 256 * 1024;
-    auto feed = [parser](std::string_view part) {
-        while (!part.empty()) {
-            const std::size_t n = std::min(part.size(), kPiece);
-            htmlParseChunk(parser, part.data(), static_cast<int>(n), 0);
-            part.remove_prefix(n);
-            // The HTML push parser keeps every byte pushed to it; what it
-            // has read is let go here, between pieces, so a big page is not
-            // held twice.
-            xmlParserInputPtr input = parser->input;
-            if (input && input->cur - input->base > static_cast<std::ptrdiff_t>(kPiece))
-                xmlParserInputShrink(input);
-            // Its look-ahead for the end of a tag resumes where the last
-            // piece ended; resumed inside a quoted attribute value it forgets
-            // the quote and never finds the end, so the parser stops reading
-            // and holds the rest of the page until the last piece (libxml2
-            // 2.9). Looking again from the tag's start costs little.
-            parser->checkIndex = 0;
+    const std::size_t from = end > kWholeTag ? end - kWholeTag : 0;
+    const std::size_t open = text.substr(0, end).rfind('<');
+    if (open == std::string_view::npos || open < from)
+        return end;
+    return text.substr(open, end - open).find('>') == std::string_view::npos ? open : end;
+}
+
+// Gives `text` to the parser in pieces.
+void Feed(htmlParserCtxtPtr parser, std::string_view text)
+{
+    static constexpr std::size_t kPiece = 64 * 1024;
+    while (!text.empty()) {
+        std::size_t n = text.size() > kPiece ? PieceEnd(text, kPiece) : text.size();
+        if (n == 0)
+            n = kPiece;
+        htmlParseChunk(parser, text.data(), static_cast<int>(n), 0);
+        text.remove_prefix(n);
+        // The HTML push parser keeps every byte pushed to it; what it has
+        // read is let go here, between pieces, so a big page is not held
+        // twice.
+        xmlParserInputPtr input = parser->input;
+        if (input && input->cur - input->base > static_cast<std::ptrdiff_t>(kPiece))
+            xmlParserInputShrink(input);
+        // Its look-ahead for the end of a tag resumes where the last piece
+        // ended; resumed inside a quoted attribute value it forgets the
+        // quote and never finds the end, so the parser stops reading and
+        // holds the rest of the page until the last piece (libxml2 2.9).
+        // Looking again from the tag's start costs little.
+        parser->checkIndex = 0;
+    }
+}
+
+bool IsEndTagName(std::string_view text, std::size_t name)
+{
+    return StartsWithNoCase(text, name, "html") || StartsWithNoCase(text, name, "body");
+}
+
+// True when what stands from `name` to the end of `text` may begin "html"
+// or "body": an end tag cut by the end of a block.
+bool MayBeginEndTagName(std::string_view text, std::size_t name)
+{
+    const std::string_view rest = text.substr(name);
+    auto begins = [rest](std::string_view word) {
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (AsciiLower(rest[i]) != word[i])
+                return false;
         }
+        return true;
     };
+    return rest.size() < 4 && (begins("html") || begins("body"));
+}
+
+// Gives `text` to the parser without the end tags of html and body: after
+// them libxml2 takes nothing but comments, while browsers show the text
+// that follows (as in pages joined one after another). Unless `last`, an
+// end tag that the text does not yet hold whole is kept back: the result
+// is where it begins (the size of `text` when nothing is kept back).
+std::size_t FeedWithoutEndTags(htmlParserCtxtPtr parser, std::string_view text, bool last)
+{
     std::size_t from = 0;
     for (std::size_t at = 0; (at = text.find("</", at)) != std::string_view::npos;) {
         const std::size_t name = at + 2;
-        if ((StartsWithNoCase(text, name, "html") || StartsWithNoCase(text, name, "body")) &&
+        if (!last && MayBeginEndTagName(text, name)) {
+            Feed(parser, text.substr(from, at - from));
+            return at;
+        }
+        if (IsEndTagName(text, name) &&
             (name + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[name + 4])))) {
             const std::size_t close = text.find('>', name);
-            if (close == std::string_view::npos)
-                break;
-            feed(text.substr(from, at - from));
+            if (close == std::string_view::npos) {
+                if (last)
+                    break;
+                Feed(parser, text.substr(from, at - from));
+                return at;
+            }
+            Feed(parser, text.substr(from, at - from));
             from = at = close + 1;
             continue;
         }
         at = name;
     }
-    feed(text.substr(from));
-    htmlParseChunk(parser, nullptr, 0, 1);
+    // The '>' of a skipped end tag stands before `from`, so no tag that is
+    // kept back begins before it.
+    const std::size_t end = last ? text.size() : std::max(PieceEnd(text, text.size()), from);
+    Feed(parser, text.substr(from, end - from));
+    return end;
 }
 
-} // namespace
+// The length of the start of `bytes` that holds no character cut by its
+// end: a lead byte in the last three whose sequence needs more bytes than
+// follow it is kept back with what follows it.
+std::size_t WithoutCutCharacter(std::string_view bytes)
+{
+    const std::size_t n = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[n - back]);
+        if (c >= 0xC0) {
+            const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            return back < need ? n - back : n;
+        }
+    }
+    return n;
+}
 
-std::string PageCharset(std::string_view bytes)
+// The charset that the first bytes of a page settle: a byte-order mark or
+// the page's own declaration; "" when it takes the whole page to know.
+std::string HeadCharset(std::string_view bytes)
 {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return std::string(kUtf8Name);
@@ -510,8 +582,15 @@ std::string PageCharset(std::string_view bytes)
         return "UTF-16LE";
     if (bytes.substr(0, 2) == "\xFE\xFF")
         return "UTF-16BE";
-    if (std::string declared = DeclaredCharset(bytes); !declared.empty())
-        return declared;
+    return DeclaredCharset(bytes);
+}
+
+} // namespace
+
+std::string PageCharset(std::string_view bytes)
+{
+    if (std::string known = HeadCharset(bytes); !known.empty())
+        return known;
     if (IsUtf8(bytes))
         return std::string(kUtf8Name);
     return DetectedCharset(bytes);
@@ -548,35 +627,134 @@ std::string PageAsUtf8(std::string_view bytes)
     return storage.empty() ? std::string(text) : storage;
 }
 
+// The parser and the reader of its events for one page.
+struct ReadablePage::Parse {
+    explicit Parse(std::int32_t charsPerLine) : reader(charsPerLine)
+    {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { xmlInitParser(); });
+        htmlSAXHandler sax{};
+        sax.startElement = &PageReader::OnStart;
+        sax.endElement = &PageReader::OnEnd;
+        sax.characters = &PageReader::OnText;
+        sax.ignorableWhitespace = &PageReader::OnText;
+        sax.warning = &PageReader::Ignore;
+        sax.error = &PageReader::Ignore;
+        sax.fatalError = &PageReader::Ignore;
+        parser.reset(htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
+        if (parser)
+            htmlCtxtUseOptions(parser.get(),
+                               HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+    }
+
+    platform::StringList Finish()
+    {
+        if (!parser)
+            return {};
+        htmlParseChunk(parser.get(), nullptr, 0, 1);
+        platform::StringList lines = reader.Finish();
+        if (platform::ActiveCodePage() != platform::CodePage::Utf8) {
+            for (std::string& line : lines)
+                line = platform::FromUtf8(line);
+        }
+        return lines;
+    }
+
+    PageReader reader;
+    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, htmlFreeParserCtxt};
+};
+
+namespace {
+
+// Bytes enough to hold a page's charset declaration (DeclaredCharset).
+constexpr std::size_t kCharsetHead = 16 * 1024;
+
+} // namespace
+
+ReadablePage::ReadablePage(std::int32_t charsPerLine) : charsPerLine_(charsPerLine) {}
+
+ReadablePage::~ReadablePage() = default;
+
+void ReadablePage::Add(std::string_view block, std::uint64_t fileSize)
+{
+    if (streamed_) {
+        Stream(block, false);
+        return;
+    }
+    if (decided_ && gathered_.capacity() < fileSize)
+        gathered_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, SIZE_MAX / 2)));
+    gathered_.append(block);
+    if (!decided_ && gathered_.size() >= kCharsetHead)
+        Decide();
+}
+
+void ReadablePage::Decide()
+{
+    decided_ = true;
+    if (HeadCharset(gathered_) != kUtf8Name)
+        return; // gathered whole
+    streamed_ = true;
+    parse_ = std::make_unique<Parse>(charsPerLine_);
+    std::string head = std::move(gathered_);
+    gathered_ = std::string();
+    std::string_view text = head;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    Stream(text, false);
+}
+
+void ReadablePage::Stream(std::string_view bytes, bool last)
+{
+    std::string joined;
+    if (!utf8Carry_.empty()) {
+        joined = std::move(utf8Carry_);
+        joined.append(bytes);
+        bytes = joined;
+    }
+    const std::size_t whole = last ? bytes.size() : WithoutCutCharacter(bytes);
+    const std::string_view complete = bytes.substr(0, whole);
+    const std::optional<std::string> cleaned = CleanedUtf8(complete);
+    std::string_view text = cleaned ? std::string_view(*cleaned) : complete;
+    std::string withTag;
+    if (!tagCarry_.empty()) {
+        withTag = std::move(tagCarry_);
+        withTag.append(text);
+        text = withTag;
+    }
+    const std::size_t kept = FeedWithoutEndTags(parse_->parser.get(), text, last);
+    tagCarry_.assign(text.substr(kept));
+    utf8Carry_.assign(bytes.substr(whole));
+}
+
+platform::StringList ReadablePage::Finish()
+{
+    if (!decided_)
+        Decide(); // a small page: all of it is here
+    if (streamed_) {
+        Stream({}, true);
+        return parse_->Finish();
+    }
+    std::string storage;
+    const std::string_view page = PageText(gathered_, storage); // may be a view of gathered_
+    parse_ = std::make_unique<Parse>(charsPerLine_);
+    FeedWithoutEndTags(parse_->parser.get(), page, true);
+    return parse_->Finish();
+}
+
 platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
-
-    std::string storage;
-    const std::string_view page = PageText(bytes, storage);
-    PageReader reader(charsPerLine);
-    htmlSAXHandler sax{};
-    sax.startElement = &PageReader::OnStart;
-    sax.endElement = &PageReader::OnEnd;
-    sax.characters = &PageReader::OnText;
-    sax.ignorableWhitespace = &PageReader::OnText;
-    sax.warning = &PageReader::Ignore;
-    sax.error = &PageReader::Ignore;
-    sax.fatalError = &PageReader::Ignore;
-    const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(
-        htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8), htmlFreeParserCtxt);
-    if (!parser)
-        return {};
-    htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
-    Push(parser.get(), page);
-
-    platform::StringList lines = reader.Finish();
-    if (platform::ActiveCodePage() != platform::CodePage::Utf8) {
-        for (std::string& line : lines)
-            line = platform::FromUtf8(line);
+    if (HeadCharset(bytes) != kUtf8Name) {
+        // Converted whole in any case: read in place rather than gathered.
+        std::string storage;
+        const std::string_view text = PageText(bytes, storage);
+        ReadablePage::Parse parse(charsPerLine);
+        FeedWithoutEndTags(parse.parser.get(), text, true);
+        return parse.Finish();
     }
-    return lines;
+    ReadablePage page(charsPerLine);
+    for (std::size_t at = 0; at < bytes.size(); at += ReadablePage::kBlock)
+        page.Add(bytes.substr(at, ReadablePage::kBlock));
+    return page.Finish();
 }
 
 std::string EscapedText(std::string_view line)

@@ -18,6 +18,7 @@
 #include "platform/StringList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,43 @@ namespace engine {
 // last '/', '-', '.' or such separator when one stands in the second half
 // of the line.
 platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine);
+
+// The same conversion for a page handed over in blocks as it is read: the
+// blocks of kBlock bytes from the start of the file, the last one shorter.
+// A page that is UTF-8 by its byte-order mark or its own declaration is
+// parsed as its blocks come, so a big page is never held whole; any other
+// page is gathered and converted at the end, since its charset may depend
+// on every byte. ReadableHtmlToText hands its bytes over in the same
+// blocks, so both give the same lines.
+class ReadablePage {
+public:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    explicit ReadablePage(std::int32_t charsPerLine);
+    ~ReadablePage();
+    ReadablePage(const ReadablePage&) = delete;
+    ReadablePage& operator=(const ReadablePage&) = delete;
+
+    // The next bytes of the file, whose size at opening was `fileSize`
+    // (0: not known), which gives room at once for a page gathered whole.
+    void Add(std::string_view block, std::uint64_t fileSize = 0);
+    // The lines of the whole page; nothing may be added after.
+    platform::StringList Finish();
+
+    struct Parse;
+
+private:
+    void Decide();
+    void Stream(std::string_view bytes, bool last);
+
+    std::int32_t charsPerLine_;
+    std::string gathered_;   // the page so far, until its charset is known; all of it when not streamed
+    bool decided_ = false;
+    bool streamed_ = false;
+    std::string utf8Carry_;  // a character cut by the end of a block
+    std::string tagCarry_;   // an end tag of html or body not yet closed
+    std::unique_ptr<Parse> parse_;
+};
 
 // The charset the page is read in, as an iconv name ("UTF-8" for UTF-8).
 std::string PageCharset(std::string_view bytes);

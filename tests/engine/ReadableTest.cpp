@@ -86,6 +86,42 @@ TEST(ReadableText, KeepsEveryParagraphOfABigJoinedPage)
     EXPECT_EQ(Readable(page), want);
 }
 
+// A page read block by block gives the lines of the page given whole,
+// wherever the blocks end: in a character, an entity, a tag, the end tag of
+// a script, or an end tag of the page that is left out.
+TEST(ReadableText, BlocksGiveTheLinesOfTheWholePage)
+{
+    // Past the bytes that settle the charset, so that the rest is parsed
+    // as it comes.
+    const std::string head = "<html><head><meta charset=\"utf-8\"><title>T</title></head><body><p>" +
+                             std::string(20000, 'x') + "</p>\n";
+    const std::string bodies[] = {
+        "<p>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 bad\xC3( and\xE2\x82</p>\n",
+        "<script>var a = '<p>no</p>';</script><p>after &amp; &eacute; &#8212;</p>"
+        "<style>p{}</style>\n<div style=\"display: none\">hid</div><h3>Last</h3><p>Nov</p>\n",
+        "<p>one</p></body></html>\n<html><body><p>two</p></BODY ></HTML>\n<p>three</p><ul><li>i</li></ul>",
+    };
+    for (const std::string& body : bodies) {
+        const std::string page = head + body;
+        const StringList whole = Readable(page);
+        for (std::size_t cut = head.size() - 8; cut < page.size(); ++cut) {
+            engine::ReadablePage blocks(75);
+            blocks.Add(std::string_view(page).substr(0, cut));
+            blocks.Add(std::string_view(page).substr(cut, 3));
+            if (cut + 3 < page.size())
+                blocks.Add(std::string_view(page).substr(cut + 3));
+            ASSERT_EQ(blocks.Finish(), whole) << "cut at " << cut << " of " << body;
+        }
+    }
+    // A page whose charset takes all of its bytes to know is gathered.
+    for (const std::string& page : {"<p>caf\xC3\xA9</p>"s, "<p>caf\xE9</p>"s, "\xEF\xBB\xBF<p>bom</p>"s}) {
+        engine::ReadablePage blocks(75);
+        for (std::size_t at = 0; at < page.size(); at += 2)
+            blocks.Add(std::string_view(page).substr(at, 2), page.size());
+        EXPECT_EQ(blocks.Finish(), Readable(page)) << page;
+    }
+}
+
 // Entities are decoded by the parser, named and numeric.
 TEST(ReadableText, DecodesEntities)
 {

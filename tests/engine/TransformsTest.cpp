@@ -16,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -209,27 +210,48 @@ TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
 }
 
 // A file is read up to the size it had when it was opened, whatever is
-// added meanwhile, and a stop asked for between blocks ends the read.
+// added meanwhile, and a stop asked for between blocks ends the read; the
+// same for a read whole and a read in blocks.
 TEST(LoadBytes, ReadsTheSizeAtOpenAndStopsWhenAsked)
 {
     engine_test::ScratchFolder dir;
     const std::string path = dir / "growing";
-    const std::string first(4 << 20, 'a');
-    engine_test::WriteBytes(path, first);
-    int asked = 0;
-    engine::ReadLimits limits;
-    limits.stopRequested = [&] {
-        // Between blocks: the file grows by a block each time.
-        std::ofstream(path, std::ios::app | std::ios::binary) << std::string(1 << 20, 'b');
-        ++asked;
-        return false;
+    const std::string first((4 << 20) + 5, 'a');
+    std::uint64_t told = 0;
+    const std::function<std::string(const engine::ReadLimits&)> reads[] = {
+        [&](const engine::ReadLimits& limits) { return engine::DiskFiles().LoadBytes(path, limits); },
+        [&](const engine::ReadLimits& limits) {
+            std::string joined;
+            engine::DiskFiles().ReadBlocks(path, limits, 1 << 20, [&](std::string_view block, std::uint64_t size) {
+                // Whole blocks, each told the size at opening.
+                EXPECT_TRUE(block.size() == (1 << 20) || joined.size() + block.size() == size);
+                told = size;
+                joined.append(block);
+            });
+            return joined;
+        },
     };
-    EXPECT_TRUE(engine::DiskFiles().LoadBytes(path, limits) == first);
-    EXPECT_GT(asked, 0);
+    for (const auto& read : reads) {
+        engine_test::WriteBytes(path, first);
+        int asked = 0;
+        engine::ReadLimits limits;
+        limits.stopRequested = [&] {
+            // Between blocks: the file grows by a block each time.
+            std::ofstream(path, std::ios::app | std::ios::binary) << std::string(1 << 20, 'b');
+            ++asked;
+            return false;
+        };
+        EXPECT_TRUE(read(limits) == first);
+        EXPECT_GT(asked, 0);
+        EXPECT_TRUE(told == 0 || told == first.size());
 
-    limits.stopRequested = [] { return true; };
-    EXPECT_THROW(engine::DiskFiles().LoadBytes(path, limits), engine::ReadInterrupted);
+        limits.stopRequested = [] { return true; };
+        EXPECT_THROW(read(limits), engine::ReadInterrupted);
+        limits.maxSize = 1000;
+        EXPECT_THROW(read(limits), engine::RefusedInput);
+    }
 
+    engine::ReadLimits limits;
     // Refused unread, with the parts of the reason for a window's own words.
     limits.maxSize = 1000;
     const std::string pipe = dir / "pipe";
