@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <new>
-#include <memory>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
@@ -87,43 +90,93 @@ bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::strin
     return false;
 }
 
-std::unordered_map<std::string, std::vector<std::string>> Converter::InputsByOutput()
+namespace {
+
+// A folder held open so that the entries in it are looked at by name alone,
+// without the system walking the folder's path again for each of them.
+class FolderHandle {
+public:
+    explicit FolderHandle(const std::string& folder)
+        : folder_(folder), fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~FolderHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // stat() (`flags` 0) or lstat() (AT_SYMLINK_NOFOLLOW) of `name` in the
+    // folder; through the whole path when the folder could not be opened.
+    bool Look(const std::string& name, struct stat& st, int flags) const
+    {
+        if (fd_ >= 0)
+            return ::fstatat(fd_, name.c_str(), &st, flags) == 0;
+        const std::string path = folder_ + name;
+        return (flags == 0 ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+    }
+
+private:
+    std::string folder_; // ends with '/'
+    int fd_;
+};
+
+bool Later(const timespec& a, const timespec& b)
 {
+    return std::tie(a.tv_sec, a.tv_nsec) > std::tie(b.tv_sec, b.tv_nsec);
+}
+
+} // namespace
+
+std::unordered_set<std::string> Converter::UpToDateOutputs()
+{
+    // The newest modification time of the listed inputs of each output
+    // name; an input that cannot be looked at counts as newest of all.
     const std::string_view extension = OutputExtensionOf(window_.Direction());
     if (extension.empty())
         return {};
-    const std::string sourceFolder = window_.SourceFolderText();
-    std::unordered_map<std::string, std::vector<std::string>> inputs;
+    // An input's path is the source folder, '/' and its name.
+    const FolderHandle sourceFolder(window_.SourceFolderText() + platform::kPathSeparator);
+    const std::string outputFolderText = OutputFolderOf(window_.ResultFolderText());
+    struct Newest {
+        timespec time{};
+        bool unknown = false;
+    };
+    std::unordered_map<std::string, Newest> newest;
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
         const std::optional<std::string> name = window_.FileListName(i);
         if (!name)
             break;
-        inputs[BaseNameOf(*name) + std::string(extension)].push_back(SourcePathOf(sourceFolder, *name));
+        Newest& n = newest[BaseNameOf(*name) + std::string(extension)];
+        struct stat st {};
+        if (!sourceFolder.Look(*name, st, 0))
+            n.unknown = true;
+        else if (Later(st.st_mtim, n.time))
+            n.time = st.st_mtim;
     }
-    // An output that is itself a listed input is left to the rule that
-    // keeps listed inputs.
-    for (auto it = inputs.begin(); it != inputs.end();)
-        it = window_.FileListHolds(it->first) ? inputs.erase(it) : std::next(it);
-    return inputs;
-}
-
-std::unordered_set<std::string> Converter::UpToDateOutputs()
-{
-    const std::string outputFolder = OutputFolderOf(window_.ResultFolderText());
+    const FolderHandle outputFolder(outputFolderText);
     std::unordered_set<std::string> upToDate;
-    for (const auto& [outputName, inputs] : InputsByOutput())
-        if (OutputIsUpToDate(outputFolder + outputName, inputs))
+    for (const auto& [outputName, n] : newest) {
+        // An output that is itself a listed input is left to the rule that
+        // keeps listed inputs.
+        if (n.unknown || window_.FileListHolds(outputName))
+            continue;
+        struct stat st {};
+        if (outputFolder.Look(outputName, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode) && !Later(n.time, st.st_mtim))
             upToDate.insert(outputName);
+    }
     return upToDate;
 }
 
 void Converter::ConvertFiles()
 {
+    const std::unordered_set<std::string> upToDate = OnlyNewer ? UpToDateOutputs() : std::unordered_set<std::string>();
     if (workers_) {
-        HandFilesToWorkers();
+        HandFilesToWorkers(upToDate);
         return;
     }
-    const std::unordered_set<std::string> upToDate = OnlyNewer ? UpToDateOutputs() : std::unordered_set<std::string>();
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
         if (window_.StopRequested())
             return;
@@ -238,18 +291,11 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     return true;
 }
 
-void Converter::HandFilesToWorkers()
+void Converter::HandFilesToWorkers(const std::unordered_set<std::string>& upToDate)
 {
     // The same decisions as the pass above makes for each file, in the same
     // order, with the file's reading, converting and writing left to the
-    // workers, and so is the look at the times of an output and its inputs
-    // (the first file of an output that a worker begins looks for all of
-    // them, before anything of this run is written there).
-    // The folders' identities are looked up once for each text.
-    std::unordered_map<std::string, std::shared_ptr<NewerCheck>> newerChecks;
-    if (OnlyNewer)
-        for (auto& [outputName, inputs] : InputsByOutput())
-            newerChecks.emplace(outputName, std::make_shared<NewerCheck>(NewerCheck{std::move(inputs), {}}));
+    // workers. The folders' identities are looked up once for each text.
     std::string identifiedSource, identifiedOutput;
     std::optional<platform::FolderId> source, output;
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
@@ -285,8 +331,8 @@ void Converter::HandFilesToWorkers()
             task.outputPath = OutputPath;
             task.outputKey = output ? std::to_string(output->dev) + ":" + std::to_string(output->ino) + "/" + outputName
                                     : OutputPath;
-            if (const auto check = newerChecks.find(outputName); check != newerChecks.end())
-                task.newerCheck = check->second;
+            if (upToDate.count(outputName) != 0)
+                task.skip = SkippedConversion{name, OutputPath, {}, SkipCause::UpToDate};
             else if (window_.FileListHolds(outputName) && source && output && *source == *output)
                 task.skip = SkippedConversion{name, OutputPath, outputName};
         }

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -40,11 +39,9 @@ public:
     std::string RuleLine;                // stands for "<hr>": ten '-'
     std::atomic<std::int32_t> CharsPerLine{75}; // output line width
     // Convert only the inputs that are newer than their output; the others
-    // are skipped (SkipCause::UpToDate) without being read. An output is up
-    // to date when it is a regular file no older than every listed input
-    // that gives it (OutputIsUpToDate); decided for all files of a folder
-    // when its pass begins, or with workers for all files of an output when
-    // the first of them is begun (nothing of the run is written there yet).
+    // are skipped (SkipCause::UpToDate) without being read. Decided for all
+    // files of a folder when its pass begins: an output is up to date when
+    // it is a regular file no older than every listed input that gives it.
     // The window never sets it.
     bool OnlyNewer = false;
     // Inputs larger than this (in bytes, when they are opened) are skipped
@@ -123,10 +120,7 @@ private:
     std::unordered_set<std::string> unreadable_; // folders reported this run
     std::vector<std::string> outputFolders_;     // folders written into this run
     void NoteOutputFolder();
-    void HandFilesToWorkers();
-    // The paths of the listed inputs of each output name that may be up to
-    // date (not itself a listed input).
-    std::unordered_map<std::string, std::vector<std::string>> InputsByOutput();
+    void HandFilesToWorkers(const std::unordered_set<std::string>& upToDate);
     std::unordered_set<std::string> UpToDateOutputs();
     void WalkFolders();
     ReadLimits LimitsOfRun();

@@ -5,7 +5,6 @@
 #include "platform/StringListFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -124,7 +123,6 @@ public:
     }
     void Save(const OutputLines& lines, const std::string& path) override
     {
-        saved_.store(true, std::memory_order_relaxed);
         SweepBeforeFirstSave(path);
         // The bytes of platform::SaveToFile, made and written piece by
         // piece: a big output never stands in memory a second time.
@@ -140,10 +138,6 @@ public:
     }
     void SyncFolders(const std::vector<std::string>& folders) override
     {
-        // A run that saved nothing (all of it up to date, say) has nothing
-        // to wait for. The calls of one run come after all its saves.
-        if (!saved_.exchange(false, std::memory_order_relaxed))
-            return;
         std::set<dev_t> synced;
         for (const std::string& folder : folders) {
             struct stat st {};
@@ -184,7 +178,6 @@ private:
         platform::RemoveStaleTemporaries(folder);
     }
 
-    std::atomic<bool> saved_{false}; // since the last SyncFolders
     std::mutex sweepMutex_;
     std::unordered_set<std::string> unswept_; // folders entered, not yet swept
 };

@@ -77,8 +77,7 @@ public:
 
     // Called at the end of a run with the folders it wrote into: what was
     // written must be on the disk when this returns. The disk store syncs
-    // each file system of those folders once (syncfs), unless it has saved
-    // nothing since its last call, and throws
+    // each file system of those folders once (syncfs) and throws
     // platform::FileError ("Cannot write files in folder <folder>: <reason>")
     // when the system reports a failed write; by default nothing.
     virtual void SyncFolders(const std::vector<std::string>& folders);

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <malloc.h>
 #include <new>
-#include <sys/stat.h>
-#include <tuple>
 #include <utility>
 
 namespace engine {
@@ -110,30 +108,8 @@ void FileWorkers::WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>&
     awaited_ = nullptr;
 }
 
-bool OutputIsUpToDate(const std::string& outputPath, const std::vector<std::string>& inputPaths)
-{
-    // The output first: when it is missing, the inputs need no look.
-    struct stat output {};
-    if (::lstat(outputPath.c_str(), &output) != 0 || !S_ISREG(output.st_mode))
-        return false;
-    const auto time = [](const struct stat& st) { return std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec); };
-    for (const std::string& path : inputPaths) {
-        struct stat input {};
-        if (::stat(path.c_str(), &input) != 0 || time(input) > time(output))
-            return false;
-    }
-    return true;
-}
-
 std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uint64_t& inputSize)
 {
-    if (task.newerCheck && !task.skip && !task.outputPath.empty()) {
-        NewerCheck& check = *task.newerCheck;
-        if (!check.upToDate)
-            check.upToDate = OutputIsUpToDate(task.outputPath, check.inputPaths);
-        if (*check.upToDate)
-            return SkippedConversion{task.name, task.outputPath, {}, SkipCause::UpToDate};
-    }
     const ReadLimits limits{task.maxFileSize, hooks_.stopRequested};
     std::optional<ConvertedOutput> output;
     try {

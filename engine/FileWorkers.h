@@ -32,20 +32,6 @@
 
 namespace engine {
 
-// Whether the output at `outputPath` is a regular file (not followed if a
-// link) no older than each of the inputs at `inputPaths`; false as well
-// when one of them cannot be looked at.
-bool OutputIsUpToDate(const std::string& outputPath, const std::vector<std::string>& inputPaths);
-
-// The listed inputs that give one output, and whether that output is up to
-// date, found by the first file of them that a worker begins. The files of
-// one output are begun one after another, each once the one before is
-// written (see FileWorkers), so the later ones find the answer there.
-struct NewerCheck {
-    std::vector<std::string> inputPaths;
-    std::optional<bool> upToDate;
-};
-
 // One listed file as the pass has decided it.
 struct FileTask {
     std::string name; // as listed
@@ -61,9 +47,6 @@ struct FileTask {
     // the file is still read (its read errors count, as in the pass) unless
     // it is skipped as up to date.
     std::optional<SkippedConversion> skip;
-    // Set when only newer inputs are converted: the file is skipped as up
-    // to date, unread, when its output is (see NewerCheck).
-    std::shared_ptr<NewerCheck> newerCheck;
 };
 
 class FileWorkers {
