@@ -505,35 +505,17 @@ bool IsEndTagName(std::string_view text, std::size_t name)
     return StartsWithNoCase(text, name, "html") || StartsWithNoCase(text, name, "body");
 }
 
-// True when what stands from `name` to the end of `text` may begin "html"
-// or "body": an end tag cut by the end of a block.
-bool MayBeginEndTagName(std::string_view text, std::size_t name)
-{
-    const std::string_view rest = text.substr(name);
-    auto begins = [rest](std::string_view word) {
-        for (std::size_t i = 0; i < rest.size(); ++i) {
-            if (AsciiLower(rest[i]) != word[i])
-                return false;
-        }
-        return true;
-    };
-    return rest.size() < 4 && (begins("html") || begins("body"));
-}
-
 // Gives `text` to the parser without the end tags of html and body: after
 // them libxml2 takes nothing but comments, while browsers show the text
 // that follows (as in pages joined one after another). Unless `last`, an
-// end tag that the text does not yet hold whole is kept back: the result
-// is where it begins (the size of `text` when nothing is kept back).
+// end tag of html or body not yet closed, or a tag cut by the end of the
+// text (PieceEnd), is kept back: the result is where it begins (the size
+// of `text` when nothing is kept back).
 std::size_t FeedWithoutEndTags(htmlParserCtxtPtr parser, std::string_view text, bool last)
 {
     std::size_t from = 0;
     for (std::size_t at = 0; (at = text.find("</", at)) != std::string_view::npos;) {
         const std::size_t name = at + 2;
-        if (!last && MayBeginEndTagName(text, name)) {
-            Feed(parser, text.substr(from, at - from));
-            return at;
-        }
         if (IsEndTagName(text, name) &&
             (name + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[name + 4])))) {
             const std::size_t close = text.find('>', name);
@@ -726,6 +708,20 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
     utf8Carry_.assign(bytes.substr(whole));
 }
 
+namespace {
+
+// The lines of a page whose charset needs all of its bytes: converted whole.
+platform::StringList WholePageLines(std::string_view bytes, std::int32_t charsPerLine)
+{
+    std::string storage;
+    const std::string_view text = PageText(bytes, storage); // may be a view of `bytes`
+    ReadablePage::Parse parse(charsPerLine);
+    FeedWithoutEndTags(parse.parser.get(), text, true);
+    return parse.Finish();
+}
+
+} // namespace
+
 platform::StringList ReadablePage::Finish()
 {
     if (!decided_)
@@ -734,23 +730,13 @@ platform::StringList ReadablePage::Finish()
         Stream({}, true);
         return parse_->Finish();
     }
-    std::string storage;
-    const std::string_view page = PageText(gathered_, storage); // may be a view of gathered_
-    parse_ = std::make_unique<Parse>(charsPerLine_);
-    FeedWithoutEndTags(parse_->parser.get(), page, true);
-    return parse_->Finish();
+    return WholePageLines(gathered_, charsPerLine_);
 }
 
 platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine)
 {
-    if (HeadCharset(bytes) != kUtf8Name) {
-        // Converted whole in any case: read in place rather than gathered.
-        std::string storage;
-        const std::string_view text = PageText(bytes, storage);
-        ReadablePage::Parse parse(charsPerLine);
-        FeedWithoutEndTags(parse.parser.get(), text, true);
-        return parse.Finish();
-    }
+    if (HeadCharset(bytes) != kUtf8Name)
+        return WholePageLines(bytes, charsPerLine); // in place rather than gathered
     ReadablePage page(charsPerLine);
     for (std::size_t at = 0; at < bytes.size(); at += ReadablePage::kBlock)
         page.Add(bytes.substr(at, ReadablePage::kBlock));
