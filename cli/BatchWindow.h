@@ -101,6 +101,7 @@ public:
     void Save(const engine::OutputLines& lines, const std::string& path) override;
     void PrepareFolder(const std::string& folder) override { engine::DiskFiles().PrepareFolder(folder); }
     void SyncFolders(const std::vector<std::string>& folders) override { engine::DiskFiles().SyncFolders(folders); }
+    void EndRun() override { engine::DiskFiles().EndRun(); }
     // Distinct files written (two inputs may share one output).
     int Written();
 

@@ -404,6 +404,10 @@ void Converter::ReportUnreadable(const std::string& folder, int error)
 void Converter::ConvertFolders()
 {
     outputFolders_.clear();
+    struct EndOfRun {
+        FileStore& files;
+        ~EndOfRun() { files.EndRun(); }
+    } endOfRun{files_};
     WalkFolders();
     if (workers_)
         workers_->Finish();

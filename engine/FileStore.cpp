@@ -1,5 +1,6 @@
 #include "engine/FileStore.h"
 
+#include "engine/DiskFlush.h"
 #include "engine/LargePages.h"
 #include "platform/FileError.h"
 #include "platform/StringListFile.h"
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
-#include <set>
 #include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,11 +123,14 @@ public:
     }
     void Save(const OutputLines& lines, const std::string& path) override
     {
-        SweepBeforeFirstSave(path);
+        const std::string folder = FolderOf(path);
+        SweepBeforeFirstSave(folder);
+        const int fileSystem = flush_.WillWrite(folder);
         // The bytes of platform::SaveToFile, made and written piece by
         // piece: a big output never stands in memory a second time.
         OutputBytes bytes(lines);
         platform::WriteFileAtomically(path, bytes);
+        flush_.Wrote(fileSystem);
     }
     // The sweep waits for the first save into the folder: a folder that the
     // run leaves as it is (all of it up to date, say) is not read for it.
@@ -138,20 +141,11 @@ public:
     }
     void SyncFolders(const std::vector<std::string>& folders) override
     {
-        std::set<dev_t> synced;
-        for (const std::string& folder : folders) {
-            struct stat st {};
-            if (::stat(folder.c_str(), &st) != 0 || !synced.insert(st.st_dev).second)
-                continue; // gone since (nothing of it to keep), or done
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            const int error = ::syncfs(fd) == 0 ? 0 : errno;
-            ::close(fd);
-            if (error != 0)
-                throw platform::FileError::FromErrno(kCannotWriteFolder, folder, error);
-        }
+        const detail::DiskFlush::Failure failure = flush_.SyncFinally(folders);
+        if (failure.error != 0)
+            throw platform::FileError::FromErrno(kCannotWriteFolder, failure.folder, failure.error);
     }
+    void EndRun() override { flush_.EndRun(); }
 
 private:
     static std::string WithoutFinalSlash(std::string folder)
@@ -161,15 +155,22 @@ private:
         return folder;
     }
 
-    // Removes the leftovers in the folder of `path` if the walk has entered
-    // it and nothing was saved there since. A save of ours that runs at the
-    // same time is safe: the sweep keeps the temporaries of this process.
-    void SweepBeforeFirstSave(const std::string& path)
+    // The folder of `path` ("/" for a file at the root; "" for a bare name).
+    static std::string FolderOf(const std::string& path)
     {
         const std::size_t slash = path.rfind('/');
         if (slash == std::string::npos)
+            return {};
+        return WithoutFinalSlash(path.substr(0, slash == 0 ? 1 : slash));
+    }
+
+    // Removes the leftovers in `folder` if the walk has entered it and
+    // nothing was saved there since. A save of ours that runs at the same
+    // time is safe: the sweep keeps the temporaries of this process.
+    void SweepBeforeFirstSave(const std::string& folder)
+    {
+        if (folder.empty())
             return;
-        std::string folder = WithoutFinalSlash(path.substr(0, slash == 0 ? 1 : slash));
         {
             std::lock_guard<std::mutex> lock(sweepMutex_);
             if (unswept_.empty() || unswept_.erase(folder) == 0)
@@ -180,6 +181,7 @@ private:
 
     std::mutex sweepMutex_;
     std::unordered_set<std::string> unswept_; // folders entered, not yet swept
+    detail::DiskFlush flush_;
 };
 
 } // namespace
@@ -246,6 +248,8 @@ std::string FileStore::LoadBytes(const std::string& path, const ReadLimits&)
 void FileStore::PrepareFolder(const std::string&) {}
 
 void FileStore::SyncFolders(const std::vector<std::string>&) {}
+
+void FileStore::EndRun() {}
 
 FileStore& DiskFiles()
 {

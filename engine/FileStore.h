@@ -79,8 +79,14 @@ public:
     // written must be on the disk when this returns. The disk store syncs
     // each file system of those folders once (syncfs) and throws
     // platform::FileError ("Cannot write files in folder <folder>: <reason>")
-    // when the system reports a failed write; by default nothing.
+    // when the system reports a failed write, also one met while the run
+    // went on (it syncs in the background as it writes); by default nothing.
     virtual void SyncFolders(const std::vector<std::string>& folders);
+
+    // Called when a run ends, however it ends (after SyncFolders, if that
+    // was called): the disk store stops holding the file systems it wrote
+    // to; by default nothing.
+    virtual void EndRun();
 };
 
 // Why an input of mode `mode` (st_mode) and `size` bytes is not read, e.g.

@@ -180,6 +180,7 @@ public:
         std::lock_guard<std::mutex> lock(eventsMutex);
         events.push_back(event);
     }
+    void EndRun() override { engine::DiskFiles().EndRun(); }
     // "save <path>" and "sync <folder> <folder>...", in the order they came.
     std::mutex eventsMutex;
     std::vector<std::string> events;

@@ -349,6 +349,48 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
     EXPECT_NO_THROW(engine::DiskFiles().SyncFolders({root / "gone/", root.path() + "/", root.path()}));
 }
 
+// Descriptors of this process open on `folder` or anything in it.
+int OpenBelow(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        count += !error && (target == folder || target.rfind(folder + "/", 0) == 0);
+    }
+    return count;
+}
+
+// What the disk store holds open while a run writes (to sync it as it goes)
+// is given back when the run ends, however it ends: a stick written to can
+// be unmounted after the run.
+TEST(FolderWalk, HoldsNothingOpenAfterARun)
+{
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        ScratchFolder root;
+        Build(root, {"a.htm", "sub/", "sub/b.htm"});
+        WalkRun run(root.path());
+        engine::FileWorkers workers(jobs, engine::DiskFiles(), {});
+        if (jobs > 1)
+            run.converter.UseWorkers(&workers);
+        run.converter.ConvertFolders();
+        EXPECT_TRUE(Exists(root / "sub/b.txt"));
+        EXPECT_EQ(OpenBelow(root.path()), 0);
+    }
+    ScratchFolder root;
+    Build(root, {"a.htm", "b.htm"});
+    engine_test::HookedStore store;
+    WalkRun run(root.path(), store);
+    store.beforeLoad = [&](const std::string& path) {
+        if (engine_test::EndsWith(path, "/a.htm"))
+            std::filesystem::remove(root / "b.htm");
+    };
+    EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
+    EXPECT_TRUE(Exists(root / "a.txt"));
+    EXPECT_EQ(OpenBelow(root.path()), 0);
+}
+
 // A file error ends the whole run: the folders after it are not converted.
 TEST(FolderWalk, AFileErrorEndsTheRun)
 {

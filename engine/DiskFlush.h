@@ -1,0 +1,74 @@
+#pragma once
+// Getting what the disk store wrote onto the disk: while a run goes on, a
+// thread of its own syncs each file system that has new outputs on it, so
+// that the sync at the run's end finds little left to write.
+//
+// A file system is held open from before the first write to it: syncfs
+// reports a failed write only to a descriptor opened before the failure,
+// and the writeback of an output can fail long before the run ends. A
+// failure the thread meets is kept until a final sync of that file system
+// reports it.
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::detail {
+
+class DiskFlush {
+public:
+    DiskFlush() = default;
+    DiskFlush(const DiskFlush&) = delete;
+    DiskFlush& operator=(const DiskFlush&) = delete;
+    ~DiskFlush();
+
+    // Called before a file is written into `folder` (no final slash); gives
+    // the file system's number for Wrote, or -1 when the folder cannot be
+    // opened (the write will fail on its own, or the final sync opens it).
+    int WillWrite(const std::string& folder);
+    // Called after a file was written into the file system `fileSystem`.
+    void Wrote(int fileSystem);
+
+    // Syncs the file system of each of `folders` once and returns the first
+    // failure: the folder it was met for and the error number (0: none).
+    // A folder on a file system never written to is opened for it; one that
+    // is gone is passed over (nothing of it to keep).
+    struct Failure {
+        std::string folder;
+        int error = 0;
+    };
+    // The descriptors are given back then: a file system is not kept busy
+    // (a stick that cannot be unmounted) after the run.
+    Failure SyncFinally(const std::vector<std::string>& folders);
+    // Gives the descriptors back without a sync, after a run that failed.
+    void EndRun();
+
+private:
+    struct FileSystem {
+        dev_t device;
+        int fd;
+        bool dirty = false;
+        int keptError = 0; // met in the background, not reported yet
+    };
+    void Run();
+    void PauseThread(std::unique_lock<std::mutex>& lock);
+    void ResumeThread();
+    void ReleaseAll();
+    int FileSystemOf(const std::string& folder);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<FileSystem> fileSystems_;            // held open; few
+    std::unordered_map<std::string, int> folders_;   // folder -> index in fileSystems_
+    bool anyDirty_ = false;
+    bool busy_ = false;   // the thread is syncing
+    bool paused_ = false; // a final sync is under way: the thread waits
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace engine::detail
