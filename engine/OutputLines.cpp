@@ -8,13 +8,16 @@ namespace {
 
 constexpr std::size_t kPieceSize = 256 * 1024;
 
-// The offset `chars` characters after `pos` (or the end of the text).
-std::size_t Advance(platform::CodePage codePage, std::string_view text, std::size_t pos, std::size_t chars)
+// Moves `p` over `chars` characters, or up to `end` if there are fewer;
+// gives the number of characters it could not move over.
+std::size_t Skip(platform::CodePage codePage, const unsigned char*& p, const unsigned char* const end,
+                 std::size_t chars)
 {
-    if (codePage == platform::CodePage::Cp1251)
-        return std::min(text.size(), pos + chars);
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-    const auto* const end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+    if (codePage == platform::CodePage::Cp1251) {
+        const std::size_t n = std::min(chars, static_cast<std::size_t>(end - p));
+        p += n;
+        return chars - n;
+    }
     while (chars > 0 && p < end) {
         if (chars >= 8 && end - p >= 8) {
             std::uint64_t word;
@@ -25,10 +28,19 @@ std::size_t Advance(platform::CodePage codePage, std::string_view text, std::siz
                 continue;
             }
         }
-        p += platform::CharacterLength(codePage, p, end);
+        p += *p < 0x80 ? 1 : platform::CharacterLength(codePage, p, end);
         --chars;
     }
-    return static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(text.data()));
+    return chars;
+}
+
+// The offset `chars` characters after `pos` (or the end of the text).
+std::size_t Advance(platform::CodePage codePage, std::string_view text, std::size_t pos, std::size_t chars)
+{
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* p = begin + pos;
+    Skip(codePage, p, begin + text.size(), chars);
+    return static_cast<std::size_t>(p - begin);
 }
 
 } // namespace
@@ -39,7 +51,31 @@ std::size_t Advance(platform::CodePage codePage, std::string_view text, std::siz
 
 LineCuts LineCuts::Fill(std::string_view text, const std::atomic<std::int32_t>& charsPerLine)
 {
-    return FillWith(text, [&charsPerLine] { return charsPerLine.load(std::memory_order_relaxed); });
+    // The cuts of FillWith, with the width read once for the characters the
+    // line under way can still take: the reads in between may all give the
+    // same value (another thread may change it at any moment, and is not
+    // waited for), and eight ASCII characters move at once.
+    LineCuts cuts;
+    cuts.codePage_ = platform::ActiveCodePage();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    const unsigned char* p = begin;
+    std::size_t start = 0;
+    std::int64_t length = 0;
+    while (p < end) {
+        const std::int32_t width = charsPerLine.load(std::memory_order_relaxed);
+        if (length >= width) {
+            const auto at = static_cast<std::size_t>(p - begin);
+            cuts.Cut(start, at, length, width);
+            start = at;
+            length = 0;
+        }
+        const std::size_t room = length < width ? static_cast<std::size_t>(width - length) : 1;
+        length += static_cast<std::int64_t>(room - Skip(cuts.codePage_, p, end, room));
+    }
+    cuts.lastBegin_ = start;
+    cuts.lastLength_ = static_cast<std::int32_t>(length);
+    return cuts;
 }
 
 void LineCuts::Cut(std::size_t start, std::size_t at, std::int64_t length, std::int32_t width)

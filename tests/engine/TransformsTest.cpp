@@ -553,7 +553,7 @@ TEST(HtmlToText, LineCutsGiveTheLinesOfAChangingWidth)
     using platform::CodePage;
     std::mt19937 random(11);
     const std::string pieces[] = {"a", "b", " ", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                  "\xD6\xD0", "\xE4\xB8", "\x80"};
+                                  "\xD6\xD0", "\xE4\xB8", "\x80", "abcdefghijklm"};
     for (const CodePage codePage : {CodePage::Utf8, CodePage::Cp936, CodePage::Cp1251}) {
         const platform::ScopedCodePage scoped(codePage);
         for (int round = 0; round < 300; ++round) {
@@ -599,6 +599,16 @@ TEST(HtmlToText, LineCutsGiveTheLinesOfAChangingWidth)
             for (const std::string& line : want)
                 saved += line + "\r\n";
             ASSERT_EQ(Show(engine::JoinedOutput({text, cuts})), Show(saved));
+
+            // The pass's own fill, whose width does not change here, cuts
+            // where the step does at that width.
+            const std::atomic<std::int32_t> fixed{widths.empty() ? 75 : widths.front()};
+            const engine::LineCuts fast = engine::LineCuts::Fill(text, fixed);
+            const engine::LineCuts slow = engine::LineCuts::FillWith(text, [&] { return fixed.load(); });
+            ASSERT_EQ(fast.Lines(text), slow.Lines(text)) << "width " << fixed;
+            ASSERT_EQ(fast.LineCount(), slow.LineCount());
+            ASSERT_EQ(fast.LastLineBegin(), slow.LastLineBegin());
+            ASSERT_EQ(fast.LastLineLength(), slow.LastLineLength());
         }
     }
 }
