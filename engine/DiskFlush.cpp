@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -55,8 +56,13 @@ void DiskFlush::Wrote(int fileSystem)
             return;
         fileSystems_[static_cast<std::size_t>(fileSystem)].dirty = true;
         anyDirty_ = true;
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { Run(); });
+        if (!thread_.joinable() && !noThread_) {
+            try {
+                thread_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                noThread_ = true; // no thread to be had: the final sync does it all
+            }
+        }
     }
     wake_.notify_all();
 }

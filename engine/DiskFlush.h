@@ -68,6 +68,7 @@ private:
     bool busy_ = false;   // the thread is syncing
     bool paused_ = false; // a final sync is under way: the thread waits
     bool stop_ = false;
+    bool noThread_ = false; // the system would not start one
     std::thread thread_;
 };
 
