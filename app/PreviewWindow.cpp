@@ -276,8 +276,12 @@ void PreviewWindow::Convert()
 {
     output_.clear();
     if (start_) {
-        if (const auto output = engine::ConvertedLines(start_->bytes, baseName_, settings_))
-            output_ = engine::JoinedOutput(output->Lines());
+        try {
+            if (const auto output = engine::ConvertedLines(start_->bytes, baseName_, settings_))
+                output_ = engine::JoinedOutput(output->Lines());
+        } catch (const platform::FileError& error) {
+            output_ = error.what(); // readable text whose library cannot be loaded
+        }
     }
     text_->SetLines(ShownLines(output_));
     const bool toText = settings_.direction == engine::Direction::HtmlToText;

@@ -1,6 +1,7 @@
 #include "cli/Filter.h"
 
 #include "cli/Options.h"
+#include "platform/FileError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -76,6 +77,9 @@ int RunFilter(const engine::ConversionSettings& settings, const std::string& bas
         return Filter(settings, baseName, maxSize);
     } catch (const std::bad_alloc&) {
         return Fail("convert standard input", ENOMEM);
+    } catch (const platform::FileError& e) { // a library of readable text that cannot be loaded
+        std::fprintf(stderr, "verdalo-batch: %s\n", e.what());
+        return kFileError;
     }
 }
 

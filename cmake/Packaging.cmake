@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder makes
 # verdalo_<version>-1_<arch>.deb from the install rules, with the
-# dependencies computed by dpkg-shlibdeps.
+# dependencies computed by dpkg-shlibdeps and the libraries of readable text.
 set(CPACK_PACKAGE_NAME verdalo)
 set(CPACK_PACKAGE_VENDOR "The Verdalo developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,6 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://verdalo.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded by readable text when it is first asked for, so dpkg-shlibdeps does
+# not see them; added to what it computes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxml2, libuchardet0")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_STRIP_FILES ON)
 

@@ -1,13 +1,9 @@
 #include "engine/Readable.h"
 
 #include "engine/ReadableLayout.h"
+#include "engine/ReadableLibraries.h"
 #include "platform/CodePage.h"
 #include "platform/Encoding.h"
-
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <uchardet.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +11,6 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,12 +124,13 @@ bool IsUtf8(std::string_view bytes)
 
 std::string DetectedCharset(std::string_view bytes)
 {
-    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
-                                                                                           uchardet_delete);
+    const readable::Libraries& lib = readable::ReadableLibraries();
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(lib.uchardet_new(),
+                                                                                           lib.uchardet_delete);
     const std::string_view sample = bytes.substr(0, 1 << 20);
-    uchardet_handle_data(detector.get(), sample.data(), sample.size());
-    uchardet_data_end(detector.get());
-    const char* name = uchardet_get_charset(detector.get());
+    lib.uchardet_handle_data(detector.get(), sample.data(), sample.size());
+    lib.uchardet_data_end(detector.get());
+    const char* name = lib.uchardet_get_charset(detector.get());
     std::string charset = name && *name ? CharsetForLabel(name) : std::string();
     return charset.empty() ? "WINDOWS-1252" : charset;
 }
@@ -476,21 +472,21 @@ std::size_t PieceEnd(std::string_view text, std::size_t end)
 }
 
 // Gives `text` to the parser in pieces.
-void Feed(htmlParserCtxtPtr parser, std::string_view text)
+void Feed(const readable::Libraries& lib, htmlParserCtxtPtr parser, std::string_view text)
 {
     static constexpr std::size_t kPiece = 64 * 1024;
     while (!text.empty()) {
         std::size_t n = text.size() > kPiece ? PieceEnd(text, kPiece) : text.size();
         if (n == 0)
             n = kPiece;
-        htmlParseChunk(parser, text.data(), static_cast<int>(n), 0);
+        lib.htmlParseChunk(parser, text.data(), static_cast<int>(n), 0);
         text.remove_prefix(n);
         // The HTML push parser keeps every byte pushed to it; what it has
         // read is let go here, between pieces, so a big page is not held
         // twice.
         xmlParserInputPtr input = parser->input;
         if (input && input->cur - input->base > static_cast<std::ptrdiff_t>(kPiece))
-            xmlParserInputShrink(input);
+            lib.xmlParserInputShrink(input);
         // Its look-ahead for the end of a tag resumes where the last piece
         // ended; resumed inside a quoted attribute value it forgets the
         // quote and never finds the end, so the parser stops reading and
@@ -511,7 +507,8 @@ bool IsEndTagName(std::string_view text, std::size_t name)
 // end tag of html or body not yet closed, or a tag cut by the end of the
 // text (PieceEnd), is kept back: the result is where it begins (the size
 // of `text` when nothing is kept back).
-std::size_t FeedWithoutEndTags(htmlParserCtxtPtr parser, std::string_view text, bool last)
+std::size_t FeedWithoutEndTags(const readable::Libraries& lib, htmlParserCtxtPtr parser, std::string_view text,
+                               bool last)
 {
     std::size_t from = 0;
     for (std::size_t at = 0; (at = text.find("</", at)) != std::string_view::npos;) {
@@ -522,10 +519,10 @@ std::size_t FeedWithoutEndTags(htmlParserCtxtPtr parser, std::string_view text, 
             if (close == std::string_view::npos) {
                 if (last)
                     break;
-                Feed(parser, text.substr(from, at - from));
+                Feed(lib, parser, text.substr(from, at - from));
                 return at;
             }
-            Feed(parser, text.substr(from, at - from));
+            Feed(lib, parser, text.substr(from, at - from));
             from = at = close + 1;
             continue;
         }
@@ -534,7 +531,7 @@ std::size_t FeedWithoutEndTags(htmlParserCtxtPtr parser, std::string_view text, 
     // The '>' of a skipped end tag stands before `from`, so no tag that is
     // kept back begins before it.
     const std::size_t end = last ? text.size() : std::max(PieceEnd(text, text.size()), from);
-    Feed(parser, text.substr(from, end - from));
+    Feed(lib, parser, text.substr(from, end - from));
     return end;
 }
 
@@ -613,8 +610,6 @@ std::string PageAsUtf8(std::string_view bytes)
 struct ReadablePage::Parse {
     explicit Parse(std::int32_t charsPerLine) : reader(charsPerLine)
     {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { xmlInitParser(); });
         htmlSAXHandler sax{};
         sax.startElement = &PageReader::OnStart;
         sax.endElement = &PageReader::OnEnd;
@@ -623,9 +618,9 @@ struct ReadablePage::Parse {
         sax.warning = &PageReader::Ignore;
         sax.error = &PageReader::Ignore;
         sax.fatalError = &PageReader::Ignore;
-        parser.reset(htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
+        parser.reset(lib.htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
         if (parser)
-            htmlCtxtUseOptions(parser.get(),
+            lib.htmlCtxtUseOptions(parser.get(),
                                HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
     }
 
@@ -633,7 +628,7 @@ struct ReadablePage::Parse {
     {
         if (!parser)
             return {};
-        htmlParseChunk(parser.get(), nullptr, 0, 1);
+        lib.htmlParseChunk(parser.get(), nullptr, 0, 1);
         platform::StringList lines = reader.Finish();
         if (platform::ActiveCodePage() != platform::CodePage::Utf8) {
             for (std::string& line : lines)
@@ -642,8 +637,9 @@ struct ReadablePage::Parse {
         return lines;
     }
 
+    const readable::Libraries& lib = readable::ReadableLibraries(); // first: the members below use it
     PageReader reader;
-    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, htmlFreeParserCtxt};
+    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, lib.htmlFreeParserCtxt};
 };
 
 namespace {
@@ -653,7 +649,10 @@ constexpr std::size_t kCharsetHead = 16 * 1024;
 
 } // namespace
 
-ReadablePage::ReadablePage(std::int32_t charsPerLine) : charsPerLine_(charsPerLine) {}
+ReadablePage::ReadablePage(std::int32_t charsPerLine) : charsPerLine_(charsPerLine)
+{
+    readable::ReadableLibraries(); // a missing library fails the page before it is read
+}
 
 ReadablePage::~ReadablePage() = default;
 
@@ -703,7 +702,7 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
         withTag.append(text);
         text = withTag;
     }
-    const std::size_t kept = FeedWithoutEndTags(parse_->parser.get(), text, last);
+    const std::size_t kept = FeedWithoutEndTags(parse_->lib, parse_->parser.get(), text, last);
     tagCarry_.assign(text.substr(kept));
     utf8Carry_.assign(bytes.substr(whole));
 }
@@ -716,7 +715,7 @@ platform::StringList WholePageLines(std::string_view bytes, std::int32_t charsPe
     std::string storage;
     const std::string_view text = PageText(bytes, storage); // may be a view of `bytes`
     ReadablePage::Parse parse(charsPerLine);
-    FeedWithoutEndTags(parse.parser.get(), text, true);
+    FeedWithoutEndTags(parse.lib, parse.parser.get(), text, true);
     return parse.Finish();
 }
 

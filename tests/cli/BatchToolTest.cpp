@@ -459,6 +459,47 @@ TEST(BatchTool, ReportsAFileErrorAndStops)
     EXPECT_FALSE(engine_test::Exists(site / "c.txt"));
 }
 
+// The libraries of readable text are loaded by readable text alone: with
+// broken copies first in the loader's path, a plain run and the plain filter
+// work as ever, and readable text is a file error naming the library.
+TEST(BatchTool, OnlyReadableTextNeedsItsLibraries)
+{
+    const struct {
+        std::vector<std::string> broken;
+        std::string error;
+    } cases[] = {
+        {{"libxml2.so.2", "libuchardet.so.0"}, "verdalo-batch: Cannot load library libxml2.so.2: file too short\n"},
+        {{"libuchardet.so.0"}, "verdalo-batch: Cannot load library libuchardet.so.0: file too short\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.broken.front());
+        ScratchFolder site, libraries, scratch;
+        for (const std::string& name : c.broken)
+            WriteBytes(libraries / name, "");
+        const std::string env = "LD_LIBRARY_PATH=" + Quote(libraries.path()) + " ";
+        WriteBytes(site / "a.htm", "A<br>b");
+        WriteBytes(scratch / "in.htm", "A<br>b");
+
+        ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch, "/dev/null", env);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadBytes(site / "a.txt"), "A\r\nb\r\n");
+        r = RunTool("-", scratch.path(), scratch, scratch / "in.htm", env);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "A\r\nb\r\n");
+
+        for (const std::string jobs : {"1", "2"}) {
+            r = RunTool("--readable --jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch,
+                        "/dev/null", env);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, c.error + "2 files and 0 folders met; 0 files written, 0 skipped.\n");
+        }
+        r = RunTool("--readable -", scratch.path(), scratch, scratch / "in.htm", env);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Filter: one document from standard input to standard output
 // ---------------------------------------------------------------------------

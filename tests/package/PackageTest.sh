@@ -2,7 +2,7 @@
 # Builds the Debian package from the build folder, unpacks it into a
 # temporary root and checks it there: its name, its contents, that its
 # desktop entry and AppStream metadata validate, and that verdalo-batch runs
-# from it (version, a folder run and the filter).
+# from it (version, a folder run, the filter and readable text).
 # Usage: PackageTest.sh <build folder> <version>
 set -euo pipefail
 build=$1
@@ -17,7 +17,7 @@ deb=$work/out/verdalo_${version}-1_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { ls "$work/out"; fail "no package named $(basename "$deb")"; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6widgets6; do
+for lib in libc6 libstdc++6 libqt6widgets6 libxml2 libuchardet0; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 
@@ -44,4 +44,6 @@ printf 'Hello<br>packaged   <b>world</b>' > "$work/site/page.htm"
 "$batch" "$work/site" 2> "$work/run.log" || { cat "$work/run.log"; fail "folder run"; }
 [ "$(cat "$work/site/page.txt")" = $'Hello\r\npackaged world\r' ] || fail "folder run wrote: $(od -c "$work/site/page.txt")"
 "$batch" - < "$work/site/page.htm" | cmp - "$work/site/page.txt" || fail "filter output differs"
+readable=$("$batch" --readable - < "$work/site/page.htm") || fail "readable filter"
+[ "$readable" = $'Hello\r\npackaged world\r' ] || fail "readable filter wrote: $(printf %s "$readable" | od -c)"
 echo "package $(basename "$deb") checked"
