@@ -48,6 +48,7 @@ int DiskFlush::WillWrite(const std::string& folder)
 
 void DiskFlush::Wrote(int fileSystem)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // A file system given back since WillWrite (by the end of another
@@ -56,6 +57,10 @@ void DiskFlush::Wrote(int fileSystem)
             return;
         fileSystems_[static_cast<std::size_t>(fileSystem)].dirty = true;
         anyDirty_ = true;
+        // Woken only when it waits for work: during a sync or its pause it
+        // looks for new outputs by itself (a wake-up for every output cost
+        // the run a switch to the thread and back).
+        wake = idle_;
         if (!thread_.joinable() && !noThread_) {
             try {
                 thread_ = std::thread([this] { Run(); });
@@ -64,7 +69,8 @@ void DiskFlush::Wrote(int fileSystem)
             }
         }
     }
-    wake_.notify_all();
+    if (wake)
+        wake_.notify_all();
 }
 
 DiskFlush::Failure DiskFlush::SyncFinally(const std::vector<std::string>& folders)
@@ -106,7 +112,9 @@ void DiskFlush::Run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        idle_ = true;
         wake_.wait(lock, [this] { return stop_ || (anyDirty_ && !paused_); });
+        idle_ = false;
         if (stop_)
             return;
         anyDirty_ = false;

@@ -65,6 +65,7 @@ private:
     std::vector<FileSystem> fileSystems_;            // held open; few
     std::unordered_map<std::string, int> folders_;   // folder -> index in fileSystems_
     bool anyDirty_ = false;
+    bool idle_ = false;   // the thread waits for new outputs
     bool busy_ = false;   // the thread is syncing
     bool paused_ = false; // a final sync is under way: the thread waits
     bool stop_ = false;
