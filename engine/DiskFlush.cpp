@@ -10,14 +10,14 @@
 
 namespace engine::detail {
 
-namespace {
-
 std::string WithoutFinalSlash(std::string folder)
 {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
 }
+
+namespace {
 
 // Folders remembered with their file system; past this the list starts
 // again (a save looks its folder up, and saves go folder by folder).
@@ -43,7 +43,7 @@ DiskFlush::~DiskFlush()
 int DiskFlush::WillWrite(const std::string& folder)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return FileSystemOf(WithoutFinalSlash(folder));
+    return FileSystemOf(folder);
 }
 
 void DiskFlush::Wrote(int fileSystem)

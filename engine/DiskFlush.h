@@ -19,6 +19,9 @@
 
 namespace engine::detail {
 
+// `folder` without the slashes it ends with ("/" stays).
+std::string WithoutFinalSlash(std::string folder);
+
 class DiskFlush {
 public:
     DiskFlush() = default;

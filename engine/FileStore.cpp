@@ -137,7 +137,7 @@ public:
     void PrepareFolder(const std::string& folder) override
     {
         std::lock_guard<std::mutex> lock(sweepMutex_);
-        unswept_.insert(WithoutFinalSlash(folder));
+        unswept_.insert(detail::WithoutFinalSlash(folder));
     }
     void SyncFolders(const std::vector<std::string>& folders) override
     {
@@ -148,20 +148,13 @@ public:
     void EndRun() override { flush_.EndRun(); }
 
 private:
-    static std::string WithoutFinalSlash(std::string folder)
-    {
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        return folder;
-    }
-
     // The folder of `path` ("/" for a file at the root; "" for a bare name).
     static std::string FolderOf(const std::string& path)
     {
         const std::size_t slash = path.rfind('/');
         if (slash == std::string::npos)
             return {};
-        return WithoutFinalSlash(path.substr(0, slash == 0 ? 1 : slash));
+        return detail::WithoutFinalSlash(path.substr(0, slash == 0 ? 1 : slash));
     }
 
     // Removes the leftovers in `folder` if the walk has entered it and

@@ -378,17 +378,7 @@ TEST(FolderWalk, HoldsNothingOpenAfterARun)
         EXPECT_TRUE(Exists(root / "sub/b.txt"));
         EXPECT_EQ(OpenBelow(root.path()), 0);
     }
-    ScratchFolder root;
-    Build(root, {"a.htm", "b.htm"});
-    engine_test::HookedStore store;
-    WalkRun run(root.path(), store);
-    store.beforeLoad = [&](const std::string& path) {
-        if (engine_test::EndsWith(path, "/a.htm"))
-            std::filesystem::remove(root / "b.htm");
-    };
-    EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
-    EXPECT_TRUE(Exists(root / "a.txt"));
-    EXPECT_EQ(OpenBelow(root.path()), 0);
+    // A run ended by a file error: see AFileErrorEndsTheRun.
 }
 
 // A file error ends the whole run: the folders after it are not converted.
@@ -405,6 +395,7 @@ TEST(FolderWalk, AFileErrorEndsTheRun)
     EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
     EXPECT_TRUE(Exists(root / "a.txt"));
     EXPECT_FALSE(Exists(root / "sub/c.txt"));
+    EXPECT_EQ(OpenBelow(root.path()), 0); // nothing held open after it either
 }
 
 } // namespace
