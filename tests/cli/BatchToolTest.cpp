@@ -222,7 +222,9 @@ TEST(BatchTool, JobsReportTheFirstErrorInListingOrder)
     for (const std::string jobs : {"1", "2", "4"}) {
         SCOPED_TRACE("--jobs " + jobs);
         ScratchFolder site, scratch;
-        for (int i = 0; i < 30; ++i)
+        // Many files after the errors: the workers may still begin a few
+        // of them before the first error is seen, never all of them.
+        for (int i = 0; i < 100; ++i)
             WriteBytes(site / ("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".htm"), "page");
         // f12 fails late (a large file), f13 at once.
         WriteBytes(site / "f12.htm", std::string(8 << 20, 'a'));
@@ -236,7 +238,7 @@ TEST(BatchTool, JobsReportTheFirstErrorInListingOrder)
                   "verdalo-batch: Cannot create file " + site.path() + "/f12.txt: Permission denied\n");
         for (int i = 0; i < 12; ++i)
             EXPECT_EQ(ReadBytes(site / ("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt")), "page\r\n");
-        EXPECT_FALSE(engine_test::Exists(site / "f29.txt"));
+        EXPECT_FALSE(engine_test::Exists(site / "f99.txt"));
     }
 }
 
