@@ -180,14 +180,17 @@ platform::StringList DryRunStore::Load(const std::string& path)
 
 void DryRunStore::Save(const engine::OutputLines&, const std::string& path)
 {
+    // What the real save would refuse, the plan shows as skipped too.
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        throw platform::RefusedFile(platform::kCannotCreate, path, platform::NotRegularReason(st.st_mode));
     Planned planned{lastInput_, path, false, {}};
     const auto [first, inserted] = firstInputOf_.emplace(path, lastInput_);
-    if (!inserted) {
+    if (!inserted)
         planned.sharedWith = first->second;
-    } else {
-        struct stat st {};
-        planned.replacesExisting = ::lstat(path.c_str(), &st) == 0;
-    }
+    else
+        planned.replacesExisting = exists;
     std::string line = ShownName(planned.input) + " -> " + ShownName(planned.output);
     if (!planned.sharedWith.empty())
         line += "  [same output as " + ShownName(planned.sharedWith) + "]";

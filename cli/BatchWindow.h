@@ -113,9 +113,11 @@ private:
 
 // The dry-run store: reads nothing and writes nothing; it prints on stdout
 // which input would give which output, marking an output that would replace
-// a file there now or that an earlier input of the run gives as well. The
-// names are always shell-escaped (ShownName), so that every line of the plan
-// is one conversion.
+// a file there now or that an earlier input of the run gives as well. An
+// output name taken by anything but a regular file is refused as the disk
+// store refuses it (platform::RefusedFile), so the pass reports the skip.
+// The names are always shell-escaped (ShownName), so that every line of the
+// plan is one conversion.
 class DryRunStore final : public engine::FileStore {
 public:
     std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override;

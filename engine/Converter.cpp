@@ -75,19 +75,15 @@ bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::strin
         }
     }
     // An output name taken by a link, a folder, a pipe or a device is left
-    // as it is; so is one that became so since this look (the save refuses
-    // anything but a regular file).
-    std::string reason = platform::NotRegularFileReason(OutputPath);
-    if (reason.empty()) {
-        try {
-            files_.Save(lines, OutputPath);
-            return true;
-        } catch (const platform::RefusedFile& e) {
-            reason = e.reason();
-        }
+    // as it is: the save refuses anything but a regular file, without a
+    // look of ours beforehand that would cost every file a call.
+    try {
+        files_.Save(lines, OutputPath);
+        return true;
+    } catch (const platform::RefusedFile& e) {
+        window_.ReportSkipped({name, OutputPath, {}, SkipCause::OutputNotRegular, e.reason()});
+        return false;
     }
-    window_.ReportSkipped({name, OutputPath, {}, SkipCause::OutputNotRegular, reason});
-    return false;
 }
 
 namespace {

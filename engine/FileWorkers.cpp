@@ -2,7 +2,6 @@
 
 #include "engine/Readable.h"
 #include "platform/FileError.h"
-#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -139,17 +138,13 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
     if (!output)
         return std::nullopt;
     // As in the one-file pass: an output name taken by a link, a folder, a
-    // pipe or a device is left as it is, also when it became so just now.
-    std::string reason = platform::NotRegularFileReason(task.outputPath);
-    if (reason.empty()) {
-        try {
-            files_.Save(output->Lines(), task.outputPath);
-            return std::nullopt;
-        } catch (const platform::RefusedFile& e) {
-            reason = e.reason();
-        }
+    // pipe or a device is left as it is (the save refuses it).
+    try {
+        files_.Save(output->Lines(), task.outputPath);
+        return std::nullopt;
+    } catch (const platform::RefusedFile& e) {
+        return SkippedConversion{task.name, task.outputPath, {}, SkipCause::OutputNotRegular, e.reason()};
     }
-    return SkippedConversion{task.name, task.outputPath, {}, SkipCause::OutputNotRegular, reason};
 }
 
 void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)

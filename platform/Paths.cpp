@@ -1,7 +1,5 @@
 #include "Paths.h"
 
-#include "FileError.h"
-
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,14 +25,6 @@ bool FolderExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string NotRegularFileReason(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return {};
-    return NotRegularReason(st.st_mode);
 }
 
 bool SetCurrentFolder(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }

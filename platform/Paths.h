@@ -18,11 +18,6 @@ std::string ExecutablePath();
 // True when `path` names an existing folder (links followed).
 bool FolderExists(const std::string& path);
 
-// Why an existing `path` is not a regular file, looked at without following
-// a link ("Is a symbolic link", "Is a directory", "Is a named pipe", ...);
-// empty when it is a regular file or is not there.
-std::string NotRegularFileReason(const std::string& path);
-
 // Makes `path` the process's current folder; false when it cannot.
 bool SetCurrentFolder(const std::string& path);
 

@@ -273,8 +273,15 @@ bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source)
             unnamedFilesWork.store(false, std::memory_order_relaxed);
         return false;
     }
-    if (int error = WriteAll(fd.get(), source))
+    if (int error = WriteAll(fd.get(), source)) {
+        // A name taken by anything but a regular file is refused, as the
+        // named route refuses it before it writes, rather than reported as
+        // a failed write.
+        struct stat st {};
+        bool exists = false;
+        ExamineTarget(path, st, exists);
         ThrowCreate(path, error);
+    }
     // Once linked, the file is complete; what close() could still report
     // concerns file systems that store on close, which have no unnamed files.
     if (::linkat(fd.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +39,16 @@ std::string Quote(const std::string& s)
     for (const char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+// The names of the entries of `folder`, sorted.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Runs the tool with `args` (already quoted where needed) in `cwd`, with
@@ -624,41 +636,60 @@ TEST(BatchTool, CompletionOffersEveryOptionOfTheHelp)
 // Hostile folders
 // ---------------------------------------------------------------------------
 
-// Output names taken by links, a pipe, a device link and a folder: each is
-// left as it is, skipped with a line on stderr (on stdout in a dry run), and
-// the run ends normally with the other files converted.
+// Output names taken by links (also a dangling one), a pipe, a device link,
+// a folder and a device: each is left as it is, skipped with a line on
+// stderr (on stdout in a dry run), and the run ends normally with the other
+// files converted, with one job or several; nothing else is left behind.
 TEST(BatchTool, LeavesOutputNamesThatAreNotRegularFilesAlone)
 {
-    ScratchFolder site, elsewhere, scratch;
-    for (const char* name : {"a", "b", "c", "d", "e", "f"})
-        WriteBytes(site / (std::string(name) + ".htm"), std::string("page ") + name);
-    WriteBytes(elsewhere / "secret.conf", "secret");
-    ASSERT_EQ(::symlink("a.htm", (site / "a.txt").c_str()), 0);
-    ASSERT_EQ(::symlink((elsewhere / "secret.conf").c_str(), (site / "b.txt").c_str()), 0);
-    ASSERT_EQ(::symlink("/dev/null", (site / "c.txt").c_str()), 0);
-    ASSERT_EQ(::mkfifo((site / "d.txt").c_str(), 0644), 0);
-    ASSERT_EQ(::mkdir((site / "e.txt").c_str(), 0755), 0);
-    const std::string skips = "Skipped a.htm: its output %/a.txt is a symbolic link, not a regular file\n"
-                              "Skipped b.htm: its output %/b.txt is a symbolic link, not a regular file\n"
-                              "Skipped c.htm: its output %/c.txt is a symbolic link, not a regular file\n"
-                              "Skipped d.htm: its output %/d.txt is a named pipe, not a regular file\n"
-                              "Skipped e.htm: its output %/e.txt is a directory, not a regular file\n";
-    auto withFolder = [&](std::string text) {
-        for (std::size_t p; (p = text.find('%')) != std::string::npos;)
-            text.replace(p, 1, site.path());
-        return text;
-    };
+    for (const char* jobs : {"--jobs 1 ", "--jobs 2 "}) {
+        SCOPED_TRACE(jobs);
+        ScratchFolder site, elsewhere, scratch;
+        for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+            WriteBytes(site / (std::string(name) + ".htm"), std::string("page ") + name);
+        WriteBytes(elsewhere / "secret.conf", "secret");
+        ASSERT_EQ(::symlink("a.htm", (site / "a.txt").c_str()), 0);
+        ASSERT_EQ(::symlink((elsewhere / "secret.conf").c_str(), (site / "b.txt").c_str()), 0);
+        ASSERT_EQ(::symlink("/dev/null", (site / "c.txt").c_str()), 0);
+        ASSERT_EQ(::mkfifo((site / "d.txt").c_str(), 0644), 0);
+        ASSERT_EQ(::mkdir((site / "e.txt").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("nowhere", (site / "f.txt").c_str()), 0);
+        std::string skips = "Skipped a.htm: its output %/a.txt is a symbolic link, not a regular file\n"
+                            "Skipped b.htm: its output %/b.txt is a symbolic link, not a regular file\n"
+                            "Skipped c.htm: its output %/c.txt is a symbolic link, not a regular file\n"
+                            "Skipped d.htm: its output %/d.txt is a named pipe, not a regular file\n"
+                            "Skipped e.htm: its output %/e.txt is a directory, not a regular file\n"
+                            "Skipped f.htm: its output %/f.txt is a symbolic link, not a regular file\n";
+        // Only root may make a device node.
+        const bool device = ::mknod((site / "g.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        if (device)
+            skips += "Skipped g.htm: its output %/g.txt is a device, not a regular file\n";
+        auto withFolder = [&](std::string text) {
+            for (std::size_t p; (p = text.find('%')) != std::string::npos;)
+                text.replace(p, 1, site.path());
+            return text;
+        };
+        const auto namesBefore = Names(site.path());
 
-    const ToolResult plan = RunTool("--dry-run " + Quote(site.path()), scratch.path(), scratch);
-    EXPECT_EQ(plan.exitCode, 0);
-    EXPECT_EQ(plan.out, withFolder(skips + "%/f.htm -> %/f.txt\n"));
+        const ToolResult plan = RunTool(jobs + ("--dry-run " + Quote(site.path())), scratch.path(), scratch);
+        EXPECT_EQ(plan.exitCode, 0);
+        EXPECT_EQ(plan.out, withFolder(skips + (device ? "" : "%/g.htm -> %/g.txt\n") + "%/h.htm -> %/h.txt\n"));
+        EXPECT_EQ(Names(site.path()), namesBefore);
 
-    const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, withFolder(skips + "10 files and 1 folders met; 1 files written, 5 skipped.\n"));
-    EXPECT_EQ(ReadBytes(site / "a.htm"), "page a");
-    EXPECT_EQ(ReadBytes(elsewhere / "secret.conf"), "secret");
-    EXPECT_EQ(ReadBytes(site / "f.txt"), "page f\r\n");
+        const ToolResult r = RunTool(jobs + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, withFolder(skips + (device ? "14 files and 1 folders met; 1 files written, 7 skipped.\n"
+                                                    : "13 files and 1 folders met; 2 files written, 6 skipped.\n")));
+        EXPECT_EQ(ReadBytes(site / "a.htm"), "page a");
+        EXPECT_EQ(ReadBytes(elsewhere / "secret.conf"), "secret");
+        EXPECT_EQ(ReadBytes(site / "h.txt"), "page h\r\n");
+        auto namesAfter = namesBefore;
+        namesAfter.push_back("h.txt");
+        if (!device)
+            namesAfter.push_back("g.txt");
+        std::sort(namesAfter.begin(), namesAfter.end());
+        EXPECT_EQ(Names(site.path()), namesAfter);
+    }
 }
 
 // Outputs whose names are near the system's limit of 255 bytes are

@@ -2,13 +2,18 @@
 #include "engine/Converter.h"
 
 #include "EngineFixtures.h"
+#include "engine/FileWorkers.h"
 #include "platform/CodePage.h"
 #include "platform/FileError.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,6 +22,7 @@ using engine_test::Exists;
 using engine_test::FakeWindow;
 using engine_test::ReadBytes;
 using engine_test::ScratchFolder;
+using engine_test::TreeContents;
 using engine_test::WriteBytes;
 using namespace std::string_literals;
 
@@ -334,48 +340,62 @@ TEST(ConvertFiles, DescribesASkip)
 // An output name taken by anything but a regular file is never opened or
 // written: a link (to an input, to a file outside the folder, to a device,
 // or dangling), a pipe (opening it would wait for a reader for ever), a
-// folder. The conversion is skipped and reported; the rest goes on.
+// folder, a device. The conversion is skipped and reported; the rest goes
+// on. Nothing is left behind, with one job or several.
 TEST(ConvertFiles, SkipsAnOutputThatIsNotARegularFile)
 {
-    ScratchFolder dir, elsewhere;
-    WriteBytes(dir / "a.htm", "page a");
-    WriteBytes(dir / "b.htm", "page b");
-    WriteBytes(dir / "c.htm", "page c");
-    WriteBytes(dir / "d.htm", "page d");
-    WriteBytes(dir / "e.htm", "page e");
-    WriteBytes(dir / "f.htm", "page f");
-    WriteBytes(dir / "g.htm", "page g");
-    WriteBytes(elsewhere / "secret.conf", "secret");
-    ASSERT_EQ(::symlink("a.htm", (dir / "a.txt").c_str()), 0);
-    ASSERT_EQ(::symlink((elsewhere / "secret.conf").c_str(), (dir / "b.txt").c_str()), 0);
-    ASSERT_EQ(::symlink("/dev/null", (dir / "c.txt").c_str()), 0);
-    ASSERT_EQ(::symlink("nowhere", (dir / "d.txt").c_str()), 0);
-    ASSERT_EQ(::mkfifo((dir / "e.txt").c_str(), 0644), 0);
-    ASSERT_EQ(::mkdir((dir / "f.txt").c_str(), 0755), 0);
-    Pass pass(dir.path());
-    pass.Run();
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        ScratchFolder dir, elsewhere;
+        for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+            WriteBytes(dir / (name + ".htm"s), "page "s + name);
+        WriteBytes(elsewhere / "secret.conf", "secret");
+        ASSERT_EQ(::symlink("a.htm", (dir / "a.txt").c_str()), 0);
+        ASSERT_EQ(::symlink((elsewhere / "secret.conf").c_str(), (dir / "b.txt").c_str()), 0);
+        ASSERT_EQ(::symlink("/dev/null", (dir / "c.txt").c_str()), 0);
+        ASSERT_EQ(::symlink("nowhere", (dir / "d.txt").c_str()), 0);
+        ASSERT_EQ(::mkfifo((dir / "e.txt").c_str(), 0644), 0);
+        ASSERT_EQ(::mkdir((dir / "f.txt").c_str(), 0755), 0);
+        std::vector<std::pair<std::string, std::string>> want = {
+            {"a.htm", "Is a symbolic link"}, {"b.htm", "Is a symbolic link"}, {"c.htm", "Is a symbolic link"},
+            {"d.htm", "Is a symbolic link"}, {"e.htm", "Is a named pipe"},    {"f.htm", "Is a directory"},
+        };
+        // Only root may make a device node.
+        const bool device = ::mknod((dir / "g.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        if (device)
+            want.emplace_back("g.htm", "Is a device");
+        auto wantFiles = TreeContents(dir.path());
+        wantFiles.emplace_back("h.txt", "page h\r\n");
+        if (!device)
+            wantFiles.emplace_back("g.txt", "page g\r\n");
+        std::sort(wantFiles.begin(), wantFiles.end());
 
-    std::vector<std::pair<std::string, std::string>> skipped;
-    for (const auto& s : pass.window.skipped) {
-        EXPECT_EQ(s.cause, engine::SkipCause::OutputNotRegular);
-        skipped.emplace_back(s.name, s.reason);
+        Pass pass(dir.path());
+        engine::FileWorkers::Hooks hooks;
+        hooks.reportSkipped = [&](const engine::SkippedConversion& s) { pass.window.ReportSkipped(s); };
+        engine::FileWorkers workers(jobs, engine::DiskFiles(), hooks);
+        if (jobs > 1)
+            pass.converter.UseWorkers(&workers);
+        pass.Run();
+        if (jobs > 1)
+            workers.Finish();
+
+        std::vector<std::pair<std::string, std::string>> skipped;
+        for (const auto& s : pass.window.skipped) {
+            EXPECT_EQ(s.cause, engine::SkipCause::OutputNotRegular);
+            EXPECT_EQ(s.outputPath, dir / (s.name.substr(0, 1) + ".txt"));
+            skipped.emplace_back(s.name, s.reason);
+        }
+        EXPECT_EQ(skipped, want);
+        EXPECT_EQ(TreeContents(dir.path()), wantFiles);
+        EXPECT_EQ(ReadBytes(elsewhere / "secret.conf"), "secret");
+        EXPECT_FALSE(Exists(dir / "nowhere"));
+        EXPECT_EQ(::access((dir / "e.txt").c_str(), F_OK), 0);
     }
-    EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::string>>{
-                           {"a.htm", "Is a symbolic link"},
-                           {"b.htm", "Is a symbolic link"},
-                           {"c.htm", "Is a symbolic link"},
-                           {"d.htm", "Is a symbolic link"},
-                           {"e.htm", "Is a named pipe"},
-                           {"f.htm", "Is a directory"},
-                       }));
-    EXPECT_EQ(ReadBytes(dir / "a.htm"), "page a");
-    EXPECT_EQ(ReadBytes(elsewhere / "secret.conf"), "secret");
-    EXPECT_FALSE(Exists(dir / "nowhere"));
-    EXPECT_EQ(ReadBytes(dir / "g.txt"), "page g\r\n");
 }
 
-// A link laid down after the pass looked and before it saves is refused by
-// the save itself, and reported the same way.
+// A link laid down while the file is converted, just before it is saved, is
+// refused by the save and reported the same way.
 TEST(ConvertFiles, SkipsAnOutputThatBecameALinkBeforeTheSave)
 {
     ScratchFolder dir;

@@ -166,11 +166,15 @@ TEST_P(SaveRoutes, RefusesWithTheSameReasons)
 }
 
 // A write that fails half-way (the file size limit, as a full disk would)
-// leaves an existing target as it was and creates no new one.
+// leaves an existing target as it was and creates no new one. A target that
+// is not a regular file is refused all the same, whichever way the save
+// goes: the refusal does not depend on the write.
 TEST_P(SaveRoutes, AFailedWriteChangesNothing)
 {
     const std::string existing = folder_ / "page.txt";
     WriteBytes(existing, "the old content");
+    const std::string link = folder_ / "link.txt";
+    ASSERT_EQ(::symlink("page.txt", link.c_str()), 0);
 
     struct rlimit previous {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -181,13 +185,22 @@ TEST_P(SaveRoutes, AFailedWriteChangesNothing)
     const std::string big(10000, 'y');
     const std::string replaceError = ErrorOf([&] { platform::WriteFileAtomically(existing, big); });
     const std::string createError = ErrorOf([&] { platform::WriteFileAtomically(folder_ / "new.txt", big); });
+    std::string linkRefusal = "no refusal";
+    try {
+        platform::WriteFileAtomically(link, big);
+    } catch (const platform::RefusedFile& e) {
+        linkRefusal = e.what();
+    } catch (const FileError& e) {
+        linkRefusal = std::string("not a refusal: ") + e.what();
+    }
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(replaceError, "Cannot create file " + existing + ": File too large");
     EXPECT_EQ(createError, "Cannot create file " + (folder_ / "new.txt") + ": File too large");
+    EXPECT_EQ(linkRefusal, "Cannot create file " + link + ": Is a symbolic link");
     EXPECT_EQ(ReadBytes(existing), "the old content");
-    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"page.txt"});
+    EXPECT_EQ(FolderNames(folder_.path()), (std::vector<std::string>{"link.txt", "page.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, SaveRoutes, testing::Bool(),
