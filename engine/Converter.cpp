@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <memory>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -128,40 +130,85 @@ bool Later(const timespec& a, const timespec& b)
 
 std::unordered_set<std::string> Converter::UpToDateOutputs()
 {
-    // The newest modification time of the listed inputs of each output
-    // name; an input that cannot be looked at counts as newest of all.
     const std::string_view extension = OutputExtensionOf(window_.Direction());
     if (extension.empty())
         return {};
     // An input's path is the source folder, '/' and its name.
     const FolderHandle sourceFolder(window_.SourceFolderText() + platform::kPathSeparator);
-    const std::string outputFolderText = OutputFolderOf(window_.ResultFolderText());
+    const FolderHandle outputFolder(OutputFolderOf(window_.ResultFolderText()));
+    // The listed inputs, the names of their outputs, and which output each
+    // input gives (several inputs may give one: "a.htm" and "a.html").
+    std::vector<std::string> inputs;
+    std::vector<std::size_t> outputOf;
+    std::vector<std::string> outputs;
+    std::unordered_map<std::string, std::size_t> outputIndex;
+    for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
+        std::optional<std::string> name = window_.FileListName(i);
+        if (!name)
+            break;
+        const auto [at, added] = outputIndex.emplace(BaseNameOf(*name) + std::string(extension), outputs.size());
+        if (added)
+            outputs.push_back(at->first);
+        outputOf.push_back(at->second);
+        inputs.push_back(std::move(*name));
+    }
+
+    // The outputs' times are looked up beside the inputs' when there are
+    // enough of them: each look is a system call of a few microseconds,
+    // and they are most of a run that finds everything up to date.
+    std::vector<std::optional<timespec>> outputTime(outputs.size());
+    auto lookAtOutputs = [&outputs, &outputTime, &outputFolder] {
+        for (std::size_t j = 0; j < outputs.size(); ++j) {
+            struct stat st {};
+            if (outputFolder.Look(outputs[j], st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode))
+                outputTime[j] = st.st_mtim;
+        }
+    };
+    constexpr std::size_t kLooksWorthAThread = 32;
+    SideThread* side = nullptr;
+    if (outputs.size() >= kLooksWorthAThread) {
+        if (!side_)
+            side_ = std::make_unique<SideThread>();
+        side = side_.get();
+        side->Start(lookAtOutputs);
+    }
+    struct WaitForSide {
+        SideThread* side;
+        ~WaitForSide()
+        {
+            if (side)
+                side->Wait(); // before what it looks at goes, however this ends
+        }
+    } waitForSide{side};
+
+    // The newest modification time of the inputs of each output; an input
+    // that cannot be looked at counts as newest of all.
     struct Newest {
         timespec time{};
         bool unknown = false;
     };
-    std::unordered_map<std::string, Newest> newest;
-    for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
-        const std::optional<std::string> name = window_.FileListName(i);
-        if (!name)
-            break;
-        Newest& n = newest[BaseNameOf(*name) + std::string(extension)];
+    std::vector<Newest> newest(outputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        Newest& n = newest[outputOf[k]];
         struct stat st {};
-        if (!sourceFolder.Look(*name, st, 0))
+        if (!sourceFolder.Look(inputs[k], st, 0))
             n.unknown = true;
         else if (Later(st.st_mtim, n.time))
             n.time = st.st_mtim;
     }
-    const FolderHandle outputFolder(outputFolderText);
+    if (side)
+        side->Wait();
+    else
+        lookAtOutputs();
+
     std::unordered_set<std::string> upToDate;
-    for (const auto& [outputName, n] : newest) {
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
         // An output that is itself a listed input is left to the rule that
         // keeps listed inputs.
-        if (n.unknown || window_.FileListHolds(outputName))
+        if (newest[j].unknown || !outputTime[j] || window_.FileListHolds(outputs[j]))
             continue;
-        struct stat st {};
-        if (outputFolder.Look(outputName, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode) && !Later(n.time, st.st_mtim))
-            upToDate.insert(outputName);
+        if (!Later(newest[j].time, *outputTime[j]))
+            upToDate.insert(outputs[j]);
     }
     return upToDate;
 }
@@ -400,10 +447,17 @@ void Converter::ReportUnreadable(const std::string& folder, int error)
 void Converter::ConvertFolders()
 {
     outputFolders_.clear();
+    // However the run ends, the store lets go of the disks it holds and the
+    // side thread ends.
     struct EndOfRun {
         FileStore& files;
-        ~EndOfRun() { files.EndRun(); }
-    } endOfRun{files_};
+        std::unique_ptr<SideThread>& side;
+        ~EndOfRun()
+        {
+            side.reset();
+            files.EndRun();
+        }
+    } endOfRun{files_, side_};
     WalkFolders();
     if (workers_)
         workers_->Finish();

@@ -10,12 +10,14 @@
 // owner's thread at any time; the counters may be read during a run.
 #include "engine/FileStore.h"
 #include "engine/FileWorkers.h"
+#include "engine/SideThread.h"
 #include "engine/WindowPort.h"
 #include "platform/DirSearch.h"
 #include "platform/StringList.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -131,6 +133,7 @@ private:
     WindowPort& window_;
     FileStore& files_;
     FileWorkers* workers_ = nullptr;
+    std::unique_ptr<SideThread> side_; // made when a run first needs it
 };
 
 } // namespace engine

@@ -316,6 +316,40 @@ TEST(BatchTool, NewerConvertsOnlyWhatChanged)
     }
 }
 
+// A folder with enough outputs that their times are looked up on a second
+// thread, beside the inputs': each decision must still pair the right times.
+TEST(BatchTool, NewerDecidesEachFileOfABigFolder)
+{
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        ScratchFolder site, scratch;
+        const int pages = 90;
+        int missing = 0;
+        auto page = [&](int i) { return site / ("p" + std::to_string(i) + ".htm"); };
+        auto output = [&](int i) { return site / ("p" + std::to_string(i) + ".txt"); };
+        for (int i = 0; i < pages; ++i) {
+            WriteBytes(page(i), "<p>" + std::to_string(i));
+            WriteBytes(output(i), "old output");
+            // Every third input is newer than its output; one output in
+            // seven is missing.
+            SetModified(page(i), i % 3 == 0 ? 3000 : 1000);
+            SetModified(output(i), 2000);
+            if (i % 7 == 0)
+                missing += std::filesystem::remove(output(i));
+        }
+        const ToolResult r = RunTool("--newer --jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0);
+        int written = 0;
+        for (int i = 0; i < pages; ++i) {
+            const bool convert = i % 3 == 0 || i % 7 == 0;
+            written += convert;
+            EXPECT_EQ(ReadBytes(output(i)), convert ? "\r\n\r\n" + std::to_string(i) + "\r\n" : "old output") << i;
+        }
+        EXPECT_EQ(r.err, std::to_string(2 * pages - missing) + " files and 0 folders met; " + std::to_string(written) +
+                             " files written, 0 skipped, " + std::to_string(pages - written) + " up to date.\n");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Dry run
 // ---------------------------------------------------------------------------
