@@ -133,9 +133,13 @@ std::unordered_set<std::string> Converter::UpToDateOutputs()
     const std::string_view extension = OutputExtensionOf(window_.Direction());
     if (extension.empty())
         return {};
-    // An input's path is the source folder, '/' and its name.
-    const FolderHandle sourceFolder(window_.SourceFolderText() + platform::kPathSeparator);
-    const FolderHandle outputFolder(OutputFolderOf(window_.ResultFolderText()));
+    // An input's path is the source folder, '/' and its name. The outputs
+    // most often go to the source folder itself, opened once then.
+    const std::string sourceText = window_.SourceFolderText() + platform::kPathSeparator;
+    const std::string outputText = OutputFolderOf(window_.ResultFolderText());
+    const FolderHandle sourceFolder(sourceText);
+    std::optional<FolderHandle> otherFolder;
+    const FolderHandle& outputFolder = outputText == sourceText ? sourceFolder : otherFolder.emplace(outputText);
     // The listed inputs, the names of their outputs, and which output each
     // input gives (several inputs may give one: "a.htm" and "a.html").
     std::vector<std::string> inputs;
@@ -354,8 +358,12 @@ void Converter::HandFilesToWorkers(const std::unordered_set<std::string>& upToDa
         OutputFolder = OutputFolderOf(window_.ResultFolderText());
         if (i == 0 || sourceFolder != identifiedSource)
             source = platform::IdentifyFolder(identifiedSource = sourceFolder);
-        if (i == 0 || OutputFolder != identifiedOutput)
-            output = platform::IdentifyFolder(identifiedOutput = OutputFolder);
+        if (i == 0 || OutputFolder != identifiedOutput) {
+            identifiedOutput = OutputFolder;
+            // Most often the source folder, just looked up, by another name.
+            output = OutputFolder == sourceFolder + platform::kPathSeparator ? source
+                                                                            : platform::IdentifyFolder(OutputFolder);
+        }
 
         FileTask task;
         task.name = name;

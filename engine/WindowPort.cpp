@@ -7,8 +7,7 @@ namespace engine {
 
 platform::StringList ListedFiles(const std::string& folder, const std::string& mask)
 {
-    if (!platform::FolderExists(folder))
-        return {};
+    // A folder that is not there, or not a folder, lists nothing.
     return platform::ListMatchingFiles(folder, mask);
 }
 

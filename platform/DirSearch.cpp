@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -40,38 +41,56 @@ bool IsDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Closes a directory stream when it leaves scope.
-class DirGuard {
+// Closes a descriptor when it leaves scope.
+class FdGuard {
 public:
-    explicit DirGuard(DIR* dir) : dir_(dir) {}
-    ~DirGuard()
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard()
     {
-        if (dir_)
-            ::closedir(dir_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    DirGuard(const DirGuard&) = delete;
-    DirGuard& operator=(const DirGuard&) = delete;
-    DIR* get() const { return dir_; }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int get() const { return fd_; }
 
 private:
-    DIR* dir_;
+    int fd_;
 };
+
+// Opens `folder` to list it; -1 and errno as opendir() sets them. Not
+// blocking, as opendir(), should the name stand for a pipe meanwhile.
+int OpenFolder(const std::string& folder)
+{
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+}
 
 // Calls visit(dirFd, entry) for every entry of `folder` in the order the
 // system lists them ("." and ".." included); false when it cannot be opened.
+// The entries are read as readdir() reads them, without the look at the
+// open folder that opendir() takes first: a walk lists every folder, and
+// each system call counts in a run that finds everything up to date.
 template <class Visit>
 bool ForEachEntry(const std::string& folder, Visit visit, int* error = nullptr)
 {
-    DirGuard dir(::opendir(folder.c_str()));
-    if (!dir.get()) {
+    const FdGuard dir(OpenFolder(folder));
+    if (dir.get() < 0) {
         if (error)
             *error = errno;
         return false;
     }
-    const int dirFd = ::dirfd(dir.get());
-    while (const dirent* entry = ::readdir(dir.get()))
-        visit(dirFd, *entry);
-    return true;
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        // An error ends the listing as the end does, as with readdir().
+        const ssize_t filled = ::getdents64(dir.get(), buffer, sizeof buffer);
+        if (filled <= 0)
+            return true;
+        for (ssize_t at = 0; at < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            visit(dir.get(), *entry);
+        }
+    }
 }
 
 // The entries of `folder` as SearchFolder gives them; with `fileModes`
@@ -79,7 +98,7 @@ bool ForEachEntry(const std::string& folder, Visit visit, int* error = nullptr)
 bool Search(const std::string& folder, std::vector<DirEntry>& entries, bool fileModes, int* error = nullptr)
 {
     entries.clear();
-    return ForEachEntry(folder, [&](int dirFd, const dirent& entry) {
+    return ForEachEntry(folder, [&](int dirFd, const dirent64& entry) {
         const char* name = entry.d_name;
         if (IsDotOrDotDot(name))
             return;
@@ -117,11 +136,8 @@ bool SearchFolderForWalk(const std::string& folder, std::vector<DirEntry>& entri
 
 int FolderListingError(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return errno;
-    ::closedir(dir);
-    return 0;
+    const FdGuard dir(OpenFolder(folder));
+    return dir.get() < 0 ? errno : 0;
 }
 
 namespace detail {
@@ -129,7 +145,7 @@ namespace detail {
 bool ListPlainFiles(const std::string& folder, std::vector<std::string>& names)
 {
     names.clear();
-    return ForEachEntry(folder, [&](int dirFd, const dirent& entry) {
+    return ForEachEntry(folder, [&](int dirFd, const dirent64& entry) {
         const char* name = entry.d_name;
         // Hidden entries (and "." and "..") are never listed.
         if (name[0] == '.')
