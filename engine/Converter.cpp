@@ -241,6 +241,14 @@ void Converter::ConvertFiles()
     }
 }
 
+platform::StringList Converter::ReadReadableText()
+{
+    ReadablePage page(CharsPerLine.load(std::memory_order_relaxed));
+    files_.ReadBlocks(SourcePath, LimitsOfRun(), ReadablePage::kBlock,
+                      [&page](std::string_view block, std::uint64_t size) { page.Add(block, size); });
+    return page.Finish();
+}
+
 ReadLimits Converter::LimitsOfRun()
 {
     return ReadLimits{MaxFileSize, [this] { return window_.StopRequested(); }};
@@ -269,11 +277,28 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
             return true;
         }
     }
-    // The file is read here, whole; its lines are taken from the bytes
-    // when a step needs them (HTML to text needs only the joined text).
+    // The file is read here. Readable text is made as the page is read
+    // when the settings ask for it as the read begins, so that a big page
+    // is never held whole. Otherwise the bytes are kept whole; their lines
+    // are taken when a step needs them (HTML to text needs only the joined
+    // text).
     std::string bytes;
+    std::optional<platform::StringList> readableLines;
+    bool toText = false;
+    bool readable = false;
     try {
-        bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
+        if (window_.ReadableText() && window_.Direction() == Direction::HtmlToText)
+            readableLines = ReadReadableText();
+        else
+            bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
+        toText = window_.Direction() == Direction::HtmlToText;
+        readable = toText && window_.ReadableText();
+        if (readableLines && !readable) {
+            // The settings changed during the read: the file is read again
+            // for what they ask now.
+            readableLines.reset();
+            bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
+        }
     } catch (const platform::RefusedFile& e) {
         window_.ReportSkipped(RefusedInputSkip(name, e));
         return true;
@@ -293,11 +318,11 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
 
     bool written = true;
     bool cutOutput = false; // the output lines are WholeText at TextCuts
-    if (window_.Direction() == Direction::HtmlToText) {
+    if (toText) {
         OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
-        const bool readable = window_.ReadableText();
         if (readable) {
-            TextLines = ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
+            TextLines = readableLines ? std::move(*readableLines)
+                                      : ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
             CurrentLine = TextLines.empty() ? std::string() : TextLines.back();
             LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
         } else {

@@ -273,6 +273,56 @@ TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
     }
 }
 
+// Readable text is made as the page is read when the settings ask for it
+// as the read begins. Settings changed during the read are followed: the
+// file gives what a pass started after the change gives.
+TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
+{
+    const std::string page = "<title>T</title><p>if a&lt;b &amp; c</p>\r\n<ul><li>one</ul>";
+    // The outputs of a pass with fixed settings.
+    auto outputs = [&](engine::Direction direction, bool readable) {
+        ScratchFolder dir;
+        WriteBytes(dir / "a.htm", page);
+        Pass pass(dir.path());
+        pass.window.direction = direction;
+        pass.window.readable = readable;
+        pass.Run();
+        return std::pair{Exists(dir / "a.txt") ? ReadBytes(dir / "a.txt") : "-",
+                         Exists(dir / "a.html") ? ReadBytes(dir / "a.html") : "-"};
+    };
+    struct {
+        std::string label;
+        std::vector<bool> readableReads;
+        std::vector<engine::Direction> directionReads; // empty: HTML to text throughout
+        engine::Direction wantDirection;
+        bool wantReadable;
+    } cases[] = {
+        {"readable, unchanged", {true, true}, {}, kToText, true},
+        {"readable turned off during the read", {true, false}, {}, kToText, false},
+        {"readable turned on during the read", {false, true}, {}, kToText, true},
+        {"direction turned during the read", {true, true, true}, {kToText, kToPage, kToPage}, kToPage, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder dir;
+        WriteBytes(dir / "a.htm", page);
+        Pass pass(dir.path());
+        std::size_t readableRead = 0, directionRead = 0;
+        // The last value holds for any further read.
+        pass.window.readableScript = [&] {
+            return c.readableReads.at(std::min(readableRead++, c.readableReads.size() - 1));
+        };
+        if (!c.directionReads.empty())
+            pass.window.directionScript = [&] {
+                return c.directionReads.at(std::min(directionRead++, c.directionReads.size() - 1));
+            };
+        pass.Run();
+        const auto want = outputs(c.wantDirection, c.wantReadable);
+        EXPECT_EQ(Exists(dir / "a.txt") ? ReadBytes(dir / "a.txt") : "-", want.first);
+        EXPECT_EQ(Exists(dir / "a.html") ? ReadBytes(dir / "a.html") : "-", want.second);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Inputs are never replaced
 // ---------------------------------------------------------------------------

@@ -80,6 +80,7 @@ public:
     // Optional scripts: the direction for each read, and a stop that comes
     // on the n-th look at the stop request (counted from 1).
     std::function<engine::Direction()> directionScript;
+    std::function<bool()> readableScript; // the readable box for each read
     int stopAtLook = 0;
 
     // What the run did to the window.
@@ -122,7 +123,7 @@ public:
     }
     engine::Direction Direction() override { return directionScript ? directionScript() : direction; }
     bool SubfoldersChecked() override { return subfolders; }
-    bool ReadableText() override { return readable; }
+    bool ReadableText() override { return readableScript ? readableScript() : readable; }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
