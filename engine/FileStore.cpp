@@ -39,7 +39,7 @@ int ReadUpTo(int fd, std::size_t size, const ReadLimits& limits, std::string& by
     // having the string fill its room with zeros before the read overwrites
     // them.
     if (size > 0)
-        detail::ReserveLarge(bytes, size);
+        detail::ReserveToFill(bytes, size);
     char chunk[kChunk];
     for (int chunks = 1; bytes.size() < size; ++chunks) {
         if (chunks % kChunksBetweenStopChecks == 0 && limits.stopRequested && limits.stopRequested())

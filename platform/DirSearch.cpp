@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,14 +80,17 @@ bool ForEachEntry(const std::string& folder, Visit visit, int* error = nullptr)
             *error = errno;
         return false;
     }
-    alignas(dirent64) char buffer[32 * 1024];
+    // On the heap rather than the stack, where a walk into subfolders would
+    // take new pages at every level: memory used before costs nothing more.
+    constexpr std::size_t kBufferSize = 32 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kBufferSize]); // aligned for any entry
     for (;;) {
         // An error ends the listing as the end does, as with readdir().
-        const ssize_t filled = ::getdents64(dir.get(), buffer, sizeof buffer);
+        const ssize_t filled = ::getdents64(dir.get(), buffer.get(), kBufferSize);
         if (filled <= 0)
             return true;
         for (ssize_t at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
             at += entry->d_reclen;
             visit(dir.get(), *entry);
         }
