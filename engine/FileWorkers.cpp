@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <malloc.h>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace engine {
@@ -28,9 +29,22 @@ FileWorkers::FileWorkers(int threads, FileStore& files, Hooks hooks)
     // lists the next folder. Only the files the workers have begun are
     // finished after a stop or an error, however many wait here.
     window_ = kFilesPerWorker * count;
-    threads_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        threads_.emplace_back([this] { Work(); });
+    threadCount_ = count;
+}
+
+void FileWorkers::StartWorkers()
+{
+    // Started with the first file to convert: a run that finds everything
+    // up to date starts none. With fewer threads than asked for when the
+    // system will not give more; with none, Submit throws the error.
+    threads_.reserve(threadCount_);
+    try {
+        while (threads_.size() < threadCount_)
+            threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+        if (threads_.empty())
+            throw;
+    }
 }
 
 FileWorkers::~FileWorkers()
@@ -194,6 +208,11 @@ void FileWorkers::RetireAllAndThrow(std::unique_lock<std::mutex>& lock)
 
 void FileWorkers::Submit(FileTask task)
 {
+    // A file skipped as up to date is not read: there is nothing for a
+    // worker to do, only its report to keep in order.
+    const bool noWork = task.skip && task.skip->cause == SkipCause::UpToDate;
+    if (!noWork && threads_.empty())
+        StartWorkers();
     std::unique_lock<std::mutex> lock(mutex_);
     // An earlier file with the same output is written first.
     if (!task.outputKey.empty())
@@ -202,9 +221,6 @@ void FileWorkers::Submit(FileTask task)
     MakeRoom(lock);
     if (failed_ || firstError_)
         RetireAllAndThrow(lock);
-    // A file skipped as up to date is not read: there is nothing for a
-    // worker to do, only its report to keep in order.
-    const bool noWork = task.skip && task.skip->cause == SkipCause::UpToDate;
     if (noWork && inFlight_.empty()) {
         lock.unlock();
         hooks_.reportSkipped(*task.skip);

@@ -87,6 +87,7 @@ private:
     // Files handed over and not yet reported, for each worker.
     static constexpr std::size_t kFilesPerWorker = 16;
 
+    void StartWorkers();
     void Work();
     // Wakes the pass if it waits for `ended` (called under the lock).
     void NotifyPass(const Slot& ended);
@@ -116,7 +117,8 @@ private:
     std::exception_ptr firstError_;               // of the first failed file retired
     std::unordered_map<std::string, int> pendingOutputs_; // outputKey -> files in flight
     const Slot* awaited_ = nullptr;                       // the file the pass waits for
-    std::vector<std::thread> threads_;
+    std::size_t threadCount_;
+    std::vector<std::thread> threads_; // started with the first file to convert
 };
 
 } // namespace engine
