@@ -20,6 +20,14 @@ unsigned char FoldAscii(char c)
 // backtracking point, so this is linear in practice.
 bool MatchWildcards(std::string_view name, std::string_view pattern)
 {
+    // The usual mask, "*" and a fixed ending ("*.html"), is a comparison of
+    // the name's ending: the loop below would try it at every position.
+    if (!pattern.empty() && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos) {
+        const std::string_view ending = pattern.substr(1);
+        return name.size() >= ending.size() &&
+               std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                          [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+    }
     std::size_t n = 0;
     std::size_t p = 0;
     std::size_t starP = std::string_view::npos;

@@ -27,6 +27,9 @@ TEST(MatchesMask, MatchesFileNamesTheWindowsWay)
         {"page.htm.bak", "*.htm", false},
         {"report.2008.htm", "*.htm", true},
         {"page.htm", "p*e*.h*m", true},
+        {"htm", "*.htm", false},
+        {"", "*", true},
+        {"page.htm", "*", true},
         {"page.htm", "page.htm", true},
         {"page.htm", "page", false},
         // ASCII letters compare without regard to case, other bytes exactly.
