@@ -8,6 +8,17 @@
 
 namespace engine {
 
+platform::StringList ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
+                                      std::int32_t charsPerLine, std::uint64_t& size)
+{
+    ReadablePage page(charsPerLine);
+    files.ReadBlocks(path, limits, ReadablePage::kBlock, [&](std::string_view block, std::uint64_t fileSize) {
+        size = fileSize;
+        page.Add(block, fileSize);
+    });
+    return page.Finish();
+}
+
 std::string_view OutputExtensionOf(Direction direction)
 {
     switch (direction) {

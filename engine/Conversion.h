@@ -3,6 +3,7 @@
 // between reading a file and writing its output, for callers that read and
 // write by themselves (the filter of verdalo-batch, the parallel workers).
 // It gives the same lines as Converter::ConvertFiles for the same settings.
+#include "engine/FileStore.h"
 #include "engine/OutputLines.h"
 #include "engine/WindowPort.h"
 #include "platform/StringList.h"
@@ -40,6 +41,12 @@ struct ConvertedOutput {
 
     OutputLines Lines() const { return isCut ? OutputLines(text, cuts) : OutputLines(lines); }
 };
+
+// The readable text of the file at `path`, made block by block as it is
+// read, so that a big page is never held whole; `size` is set to the
+// file's size when it was opened.
+platform::StringList ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
+                                      std::int32_t charsPerLine, std::uint64_t& size);
 
 // The output for a file of content `bytes` whose name has the base name
 // `baseName` (the page's title); nullopt when the direction writes nothing.

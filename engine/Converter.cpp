@@ -241,14 +241,6 @@ void Converter::ConvertFiles()
     }
 }
 
-platform::StringList Converter::ReadReadableText()
-{
-    ReadablePage page(CharsPerLine.load(std::memory_order_relaxed));
-    files_.ReadBlocks(SourcePath, LimitsOfRun(), ReadablePage::kBlock,
-                      [&page](std::string_view block, std::uint64_t size) { page.Add(block, size); });
-    return page.Finish();
-}
-
 ReadLimits Converter::LimitsOfRun()
 {
     return ReadLimits{MaxFileSize, [this] { return window_.StopRequested(); }};
@@ -284,11 +276,13 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     // text).
     std::string bytes;
     std::optional<platform::StringList> readableLines;
+    std::uint64_t inputSize = 0;
     bool toText = false;
     bool readable = false;
     try {
         if (window_.ReadableText() && window_.Direction() == Direction::HtmlToText)
-            readableLines = ReadReadableText();
+            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
+                                             CharsPerLine.load(std::memory_order_relaxed), inputSize);
         else
             bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
         toText = window_.Direction() == Direction::HtmlToText;

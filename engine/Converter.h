@@ -126,8 +126,6 @@ private:
     std::unordered_set<std::string> UpToDateOutputs();
     void WalkFolders();
     ReadLimits LimitsOfRun();
-    // The readable text of the file at SourcePath, made block by block as it is read.
-    platform::StringList ReadReadableText();
     bool ConvertFile(std::int32_t i, const std::unordered_set<std::string>& upToDate);
     bool SaveUnlessListedInput(const OutputLines& lines, const std::string& name,
                                const std::string& sourceFolder, std::string_view extension);

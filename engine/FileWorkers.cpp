@@ -128,15 +128,9 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
     try {
         if (!task.skip && !task.outputPath.empty() && task.settings.readable &&
             task.settings.direction == Direction::HtmlToText) {
-            // Parsed as it is read: a big page is never held whole.
-            ReadablePage page(task.settings.charsPerLine);
-            files_.ReadBlocks(task.sourcePath, limits, ReadablePage::kBlock,
-                              [&](std::string_view block, std::uint64_t size) {
-                                  inputSize = size;
-                                  page.Add(block, size);
-                              });
             output.emplace();
-            output->lines = page.Finish();
+            output->lines =
+                ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine, inputSize);
         } else {
             std::string bytes = files_.LoadBytes(task.sourcePath, limits);
             inputSize = bytes.size();

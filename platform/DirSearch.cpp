@@ -1,5 +1,6 @@
 #include "DirSearch.h"
 
+#include "FdGuard.h"
 #include "PlainFiles.h"
 
 #include <cerrno>
@@ -42,22 +43,7 @@ bool IsDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Closes a descriptor when it leaves scope.
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using detail::FdGuard;
 
 // Opens `folder` to list it; -1 and errno as opendir() sets them. Not
 // blocking, as opendir(), should the name stand for a pipe meanwhile.

@@ -1,5 +1,6 @@
 #include "StringListFile.h"
 
+#include "FdGuard.h"
 #include "FileBytes.h"
 #include "FileError.h"
 #include "SaveRoute.h"
@@ -18,28 +19,7 @@
 namespace platform {
 namespace {
 
-// Closes a descriptor when it leaves scope, unless released.
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using detail::FdGuard;
 
 [[noreturn]] void ThrowOpen(const std::string& path, int errorNumber)
 {
