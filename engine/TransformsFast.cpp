@@ -50,6 +50,7 @@ public:
           shiftBeforeLast_(rows_.size(), 0)
     {
         for (const BracketRow& row : rows_) {
+            longest_ = std::max(longest_, row.pattern.size());
             secondByte_[static_cast<unsigned char>(row.pattern[1])] = true;
             lengths_[row.pattern.size() < lengths_.size() ? row.pattern.size() : 0] = true;
         }
@@ -61,6 +62,8 @@ public:
     }
     std::size_t none() const { return rows_.size(); }
     const BracketRow& row(std::size_t r) const { return rows_[r]; }
+    // No tag longer than this can be a form.
+    std::size_t longest() const { return longest_; }
 
     // The row whose pattern starts at `p` ('<'), or none().
     std::size_t StartingAt(const char* p, const char* end) const
@@ -122,6 +125,7 @@ private:
     std::array<std::uint8_t, 16> lengthList_{}; // the lengths of lengths_, shortest first
     std::size_t lengthCount_ = 0;
     bool longForm_ = false;
+    std::size_t longest_ = 0;
     std::vector<std::int64_t> shift_;           // length change made by each row so far
     std::vector<std::int64_t> lastAt_;          // offset of the row's last occurrence
     std::vector<std::int64_t> shiftBeforeLast_; // how far rows <= r moved that occurrence
@@ -165,6 +169,46 @@ bool ReplaceBracketForms(std::string& text, BracketForms& forms, std::optional<s
     text = std::move(out);
     return true;
 }
+
+#if VERDALO_SSE2_SCANS
+// Where the '<', '>' and blanks of 64 bytes of the text stand (bit i for
+// the i-th byte).
+struct Marks64 {
+    std::uint64_t lt = 0;
+    std::uint64_t gt = 0;
+    std::uint64_t blank = 0;
+};
+
+Marks64 MarksAt(const char* p)
+{
+    Marks64 marks;
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto shift = static_cast<unsigned>(16 * k);
+        const auto bits = [&](__m128i c) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, c)))} << shift;
+        };
+        marks.lt |= bits(lt);
+        marks.gt |= bits(gt);
+        marks.blank |= bits(blank);
+    }
+    return marks;
+}
+
+// The bits below bit n, and those from bit n on (n from 0 to 64).
+constexpr std::uint64_t Below(unsigned n)
+{
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+constexpr std::uint64_t From(unsigned n)
+{
+    return ~Below(n);
+}
+#endif
+
 
 // Writes a text over the text it is read from, dropping every blank that
 // follows a blank. Removed tags keep the writing behind the reading; a
@@ -234,6 +278,108 @@ public:
         afterBlank_ = after != 0;
         return stop;
     }
+#if VERDALO_SSE2_SCANS
+    // Takes the text from `start` in windows of 64 bytes at fixed steps, as
+    // long as no tag holds another '<' (the usual case): where each tag
+    // begins and ends is found from the window's marks, so the next window
+    // is read without waiting for the search through this one, and a
+    // stretch of text is copied thirty-two bytes at a time. A tag that is a
+    // form gives its replacement. Gives the place where the byte-wise steps
+    // are to go on, outside a tag: a tag with a '<' inside, the last 128
+    // bytes of the text, or a writing that came within 32 bytes of the
+    // reading stop it.
+    const char* KeepTextAndTags(const char* const start, const char* const end, const char* const begin,
+                                BracketForms& forms)
+    {
+        // The writer's state is kept in locals: stores through the text's
+        // char pointer could otherwise change the members, as far as the
+        // compiler knows.
+        char* w = w_;
+        unsigned after = afterBlank_;
+        const std::size_t longest = forms.longest();
+        const char* tag = nullptr; // the '<' of the tag under way
+        const char* base = start;
+        const char* resume = nullptr;
+        while (!resume && inPlace_ && end - base >= 128) {
+            const Marks64 marks = MarksAt(base);
+            unsigned pos = 0; // where this window's unread part begins
+            while (pos < 64) {
+                if (!tag) {
+                    const std::uint64_t opens = marks.lt & From(pos);
+                    const unsigned i = opens ? static_cast<unsigned>(__builtin_ctzll(opens)) : 64;
+                    const char* const text = base + pos;
+                    if (text - w < 32) {
+                        resume = text;
+                        break;
+                    }
+                    // The bytes pos..i-1 of the window, less every blank after a blank.
+                    const unsigned count = i - pos;
+                    const std::uint64_t blanks = (marks.blank & Below(i)) >> pos;
+                    const std::uint64_t doubled = blanks & ((blanks << 1) | after);
+                    if (doubled == 0) {
+                        w = CopyRun(w, text, count);
+                    } else {
+                        for (std::uint64_t keep = ~doubled & Below(count); keep != 0;) {
+                            const auto from = static_cast<unsigned>(__builtin_ctzll(keep));
+                            const std::uint64_t rest = ~keep & From(from);
+                            const unsigned to = rest ? static_cast<unsigned>(__builtin_ctzll(rest)) : 64;
+                            w = CopyRun(w, text + from, to - from);
+                            keep &= From(to);
+                        }
+                    }
+                    after = count > 0 ? static_cast<unsigned>(blanks >> ((count - 1) & 63)) & 1 : after;
+                    if (i == 64)
+                        break;
+                    tag = base + i;
+                    pos = i + 1;
+                }
+                const std::uint64_t closes = marks.gt & From(pos);
+                const unsigned g = closes ? static_cast<unsigned>(__builtin_ctzll(closes)) : 64;
+                if ((marks.lt & From(pos) & Below(g)) != 0) {
+                    resume = tag; // a '<' inside the tag: the byte-wise steps take it
+                    break;
+                }
+                if (g == 64)
+                    break; // the tag goes on in the next window
+                pos = g + 1;
+                const char* const next = base + pos;
+                const char* const lt = std::exchange(tag, nullptr);
+                if (static_cast<std::size_t>(next - lt) > longest)
+                    continue;
+                const std::size_t r = forms.StartingAt(lt, next);
+                if (r == forms.none())
+                    continue;
+                forms.Record(r, lt - begin);
+                const std::string_view replacement = forms.row(r).replacement;
+                if (w + replacement.size() > next) {
+                    w_ = w;
+                    afterBlank_ = after != 0;
+                    Insert(replacement, next); // the writing would overtake the reading
+                    return next;
+                }
+                w = CollapseRun(w, replacement.data(), replacement.data() + replacement.size(), after);
+            }
+            if (!resume)
+                base += 64;
+        }
+        w_ = w;
+        afterBlank_ = after != 0;
+        return resume ? resume : tag ? tag : base;
+    }
+#endif
+#if VERDALO_SSE2_SCANS
+    // Copies `count` bytes from `from` to `w` sixteen at a time, at least
+    // thirty-two: the writing is at least 32 bytes behind the reading, so
+    // nothing is written beyond the end of the run in the reading's place,
+    // and nothing before it is read after being written over.
+    static char* CopyRun(char* w, const char* from, unsigned count)
+    {
+        for (unsigned k = 0; k < 32 || k < count; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        return w + count;
+    }
+#endif
     // Bytes that take the place of the text read up to `readTo`.
     void Insert(std::string_view bytes, const char* readTo)
     {
@@ -342,6 +488,11 @@ void ReplaceFormsAndStripTags(std::string& text, BracketForms& forms)
     const char* const end = begin + text.size();
     InPlaceWriter writer(text);
     for (const char* p = begin; p < end;) {
+#if VERDALO_SSE2_SCANS
+        p = writer.KeepTextAndTags(p, end, begin, forms);
+        if (p == end)
+            break;
+#endif
         const char* const lt = writer.KeepUntilTag(p, end);
         if (lt == end)
             break;

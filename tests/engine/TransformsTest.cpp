@@ -470,13 +470,16 @@ TEST_P(HtmlToTextTiers, KeepsValidUtf8Valid)
 }
 
 // Long stretches of text, blanks and tags (the kind that is taken sixteen
-// bytes at a time) give the text of the literal steps, at every alignment.
+// or sixty-four bytes at a time) give the text of the literal steps, at
+// every alignment: tags and text longer than 64 bytes among them.
 TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnLongPages)
 {
     static const std::string kPieces[] = {
         "<p>", "<li>", "<hr>", "<br>", "</span>", "<a href=\"x.html#y\">", "<!-- a > b -->", "<", ">",
         "Lorem ipsum dolor sit amet,", "consectetur", "x", " ", "  ", "                 ", "\r\n", "\n",
         "\r", "\t", "&nbsp;", "&amp;", "<b\nr>", "<p\r\n>",
+        "<a class=\"reference internal\" href=\"../library/functions.html#open\" title=\"open\">",
+        "sed do eiusmod tempor incididunt ut labore et  dolore magna aliqua, ut enim ad minim veniam",
     };
     std::mt19937 rng(4242);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
