@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(VERDALO_NO_SSE2)
+#define VERDALO_SSE2_SCANS 1
+#include <emmintrin.h>
+#else
+#define VERDALO_SSE2_SCANS 0
+#endif
+
 namespace engine {
 
 namespace {
@@ -18,6 +25,23 @@ std::size_t Skip(platform::CodePage codePage, const unsigned char*& p, const uns
         p += n;
         return chars - n;
     }
+#if VERDALO_SSE2_SCANS
+    // The usual line: as many ASCII bytes as characters, looked at sixteen
+    // at a time without a branch on them.
+    if (chars >= 16 && static_cast<std::size_t>(end - p) >= chars + 15) {
+        unsigned high = 0;
+        std::size_t k = 0;
+        for (; k + 16 <= chars; k += 16)
+            high |= static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
+        if (k < chars)
+            high |= static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)))) &
+                    ((1u << (chars - k)) - 1);
+        if (high == 0) {
+            p += chars;
+            return 0;
+        }
+    }
+#endif
     while (chars > 0 && p < end) {
         if (chars >= 8 && end - p >= 8) {
             std::uint64_t word;

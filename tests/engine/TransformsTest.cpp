@@ -381,6 +381,7 @@ TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnGeneratedInputs)
 TEST_P(HtmlToTextTiers, CountsCharactersOfTheActiveCodePage)
 {
     using platform::CodePage;
+    const std::string kSixAcute = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
     struct {
         CodePage codePage;
         std::string in;
@@ -392,6 +393,10 @@ TEST_P(HtmlToTextTiers, CountsCharactersOfTheActiveCodePage)
         {CodePage::Utf8, "\xE4\xB8\xAD\xE6\x96\x87", 1, {"\xE4\xB8\xAD", "\xE6\x96\x87"}},
         {CodePage::Utf8, "a\xF0\x9F\x98\x80" "b", 2, {"a\xF0\x9F\x98\x80", "b"}},
         {CodePage::Utf8, "\xD0\xB4<b>\xD0\xB4</b>  \xD0\xB4<br>", 3, {"\xD0\xB4\xD0\xB4 ", "\xD0\xB4\r\n"}},
+        // A long line of ASCII (taken sixteen bytes at a time) that ends in
+        // characters of two bytes.
+        {CodePage::Utf8, std::string(70, 'a') + kSixAcute + std::string(30, 'b'), 75,
+         {std::string(70, 'a') + kSixAcute.substr(0, 10), kSixAcute.substr(10) + std::string(30, 'b')}},
         // A broken sequence, a surrogate, an overlong form, a value past
         // U+10FFFF and a sequence cut short by the end: a byte at a time.
         {CodePage::Utf8, "\xE4\xB8" "a", 1, {"\xE4", "\xB8", "a"}},
