@@ -132,6 +132,12 @@ std::string CountingStore::LoadBytes(const std::string& path, const engine::Read
     return engine::DiskFiles().LoadBytes(path, limits);
 }
 
+std::string CountingStore::LoadJoinedText(const std::string& path, const engine::ReadLimits& limits)
+{
+    window_.FileStarted();
+    return engine::DiskFiles().LoadJoinedText(path, limits);
+}
+
 void CountingStore::ReadBlocks(const std::string& path, const engine::ReadLimits& limits, std::size_t blockSize,
                                const BlockSink& block)
 {

@@ -95,6 +95,7 @@ class CountingStore final : public engine::FileStore {
 public:
     explicit CountingStore(BatchWindow& window) : window_(window) {}
     std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override;
+    std::string LoadJoinedText(const std::string& path, const engine::ReadLimits& limits) override;
     void ReadBlocks(const std::string& path, const engine::ReadLimits& limits, std::size_t blockSize,
                     const BlockSink& block) override;
     platform::StringList Load(const std::string& path) override;

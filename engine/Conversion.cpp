@@ -41,12 +41,7 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
             output.lines = ReadableHtmlToText(bytes, settings.charsPerLine);
             return output;
         }
-        const std::atomic<std::int32_t> width{settings.charsPerLine};
-        HtmlToTextResult result = HtmlToTextOfJoined(JoinedText(std::move(bytes)), width, settings.ruleLine);
-        output.text = std::move(result.wholeText);
-        output.cuts = std::move(result.cuts);
-        output.isCut = true;
-        return output;
+        return TextOfJoined(JoinedText(std::move(bytes)), settings);
     }
     if (settings.direction == Direction::TextToHtml) {
         output.lines = TextToHtmlPage(settings.readable ? EscapedTextLines(SplitLines(bytes)) : SplitLines(bytes),
@@ -54,6 +49,17 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
         return output;
     }
     return std::nullopt;
+}
+
+ConvertedOutput TextOfJoined(std::string joined, const ConversionSettings& settings)
+{
+    const std::atomic<std::int32_t> width{settings.charsPerLine};
+    HtmlToTextResult result = HtmlToTextOfJoined(std::move(joined), width, settings.ruleLine);
+    ConvertedOutput output;
+    output.text = std::move(result.wholeText);
+    output.cuts = std::move(result.cuts);
+    output.isCut = true;
+    return output;
 }
 
 } // namespace engine

@@ -53,4 +53,8 @@ platform::StringList ReadReadableText(FileStore& files, const std::string& path,
 std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_view baseName,
                                                    const ConversionSettings& settings);
 
+// The output of HTML to text in the defined mode (not readable), from the
+// file's joined text (JoinedText of its bytes, FileStore::LoadJoinedText).
+ConvertedOutput TextOfJoined(std::string joined, const ConversionSettings& settings);
+
 } // namespace engine

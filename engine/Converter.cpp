@@ -271,26 +271,42 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     }
     // The file is read here. Readable text is made as the page is read
     // when the settings ask for it as the read begins, so that a big page
-    // is never held whole. Otherwise the bytes are kept whole; their lines
-    // are taken when a step needs them (HTML to text needs only the joined
-    // text).
+    // is never held whole; plain HTML to text takes the joined text, made
+    // as the file is read. Otherwise the bytes are kept whole; their lines
+    // are taken when a step needs them.
     std::string bytes;
+    bool joined = false; // `bytes` holds the joined text
     std::optional<platform::StringList> readableLines;
     std::uint64_t inputSize = 0;
     bool toText = false;
     bool readable = false;
     try {
-        if (window_.ReadableText() && window_.Direction() == Direction::HtmlToText)
+        const bool readableBefore = window_.ReadableText();
+        if (window_.Direction() != Direction::HtmlToText) {
+            bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
+        } else if (readableBefore) {
             readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
                                              CharsPerLine.load(std::memory_order_relaxed), inputSize);
-        else
-            bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
+        } else {
+            bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
+            joined = true;
+        }
         toText = window_.Direction() == Direction::HtmlToText;
         readable = toText && window_.ReadableText();
-        if (readableLines && !readable) {
-            // The settings changed during the read: the file is read again
-            // for what they ask now.
+        // Settings changed during the read: the file is read again for what
+        // they ask now.
+        if (readable && joined) {
+            joined = false;
+            bytes = std::string();
+            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
+                                             CharsPerLine.load(std::memory_order_relaxed), inputSize);
+        } else if (toText && !readable && readableLines) {
             readableLines.reset();
+            bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
+            joined = true;
+        } else if (!toText && (readableLines || joined)) {
+            readableLines.reset();
+            joined = false;
             bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
         }
     } catch (const platform::RefusedFile& e) {
@@ -320,7 +336,8 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
             CurrentLine = TextLines.empty() ? std::string() : TextLines.back();
             LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
         } else {
-            HtmlToTextResult text = HtmlToTextOfJoined(JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
+            HtmlToTextResult text =
+                HtmlToTextOfJoined(joined ? std::move(bytes) : JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
             WholeText = std::move(text.wholeText);
             TextCuts = std::move(text.cuts);
             cutOutput = true;

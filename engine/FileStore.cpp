@@ -2,6 +2,7 @@
 
 #include "engine/DiskFlush.h"
 #include "engine/LargePages.h"
+#include "engine/Transforms.h"
 #include "platform/FileError.h"
 #include "platform/StringListFile.h"
 
@@ -31,8 +32,30 @@ void RefuseUnlessReadable(const std::string& path, const struct stat& st, const 
 }
 
 // The content of the regular file open as `fd`, up to `size` bytes (its
-// size when it was opened: a file that grows meanwhile is not followed);
-// 0 or the error number.
+// size when it was opened: a file that grows meanwhile is not followed),
+// handed to `take` a chunk at a time; 0 or the error number.
+template <typename Take>
+int ReadChunksUpTo(int fd, std::size_t size, const ReadLimits& limits, Take&& take)
+{
+    char chunk[kChunk];
+    std::size_t done = 0;
+    for (int chunks = 1; done < size; ++chunks) {
+        if (chunks % kChunksBetweenStopChecks == 0 && limits.stopRequested && limits.stopRequested())
+            throw ReadInterrupted();
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break; // the file became shorter
+        done += static_cast<std::size_t>(n);
+        take(std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+    return 0;
+}
+
+// The same appended to `bytes`.
 int ReadUpTo(int fd, std::size_t size, const ReadLimits& limits, std::string& bytes)
 {
     // The bytes come through a small buffer and are appended: cheaper than
@@ -40,20 +63,7 @@ int ReadUpTo(int fd, std::size_t size, const ReadLimits& limits, std::string& by
     // them.
     if (size > 0)
         detail::ReserveToFill(bytes, size);
-    char chunk[kChunk];
-    for (int chunks = 1; bytes.size() < size; ++chunks) {
-        if (chunks % kChunksBetweenStopChecks == 0 && limits.stopRequested && limits.stopRequested())
-            throw ReadInterrupted();
-        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, size - bytes.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break; // the file became shorter
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    return 0;
+    return ReadChunksUpTo(fd, size, limits, [&](std::string_view chunk) { bytes.append(chunk); });
 }
 
 // Closes the descriptor when it leaves scope.
@@ -96,6 +106,31 @@ public:
         if (const int error = ReadUpTo(file.fd, size, limits, bytes))
             throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
         return bytes;
+    }
+    std::string LoadJoinedText(const std::string& path, const ReadLimits& limits) override
+    {
+        std::size_t size = 0;
+        const OpenFile file = OpenInput(path, limits, size);
+        // Each chunk is joined straight into the text's room. Filling that
+        // room with zeros first costs less than a copy of every byte.
+        std::string text;
+        if (size > 0) {
+            detail::ReserveToFill(text, size);
+            text.resize(size);
+        }
+        std::size_t joined = 0;
+        bool ended = false; // by a zero byte: the rest is read, not kept
+        const int error = ReadChunksUpTo(file.fd, size, limits, [&](std::string_view chunk) {
+            if (ended)
+                return;
+            const JoinedCopy copy = CopyJoined(chunk, text.data() + joined);
+            joined += copy.size;
+            ended = copy.endedByZero;
+        });
+        if (error)
+            throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
+        text.resize(joined);
+        return text;
     }
     void ReadBlocks(const std::string& path, const ReadLimits& limits, std::size_t blockSize,
                     const BlockSink& block) override
@@ -236,6 +271,11 @@ std::string FileStore::LoadBytes(const std::string& path, const ReadLimits&)
         bytes += '\n';
     }
     return bytes;
+}
+
+std::string FileStore::LoadJoinedText(const std::string& path, const ReadLimits& limits)
+{
+    return JoinedText(LoadBytes(path, limits));
 }
 
 void FileStore::PrepareFolder(const std::string&) {}

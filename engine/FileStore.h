@@ -58,6 +58,13 @@ public:
     // `limits.stopRequested` between blocks (ReadInterrupted).
     virtual std::string LoadBytes(const std::string& path, const ReadLimits& limits);
 
+    // JoinedText of the file's bytes, with the same checks and errors as
+    // LoadBytes: what the plain HTML-to-text conversion takes. By default
+    // JoinedText(LoadBytes(...)); the disk store joins each block as it is
+    // read, so the bytes are gone over once, and after a zero byte keeps
+    // nothing more but still reads the file to its end.
+    virtual std::string LoadJoinedText(const std::string& path, const ReadLimits& limits);
+
     // The same bytes handed to `block` as they are read, in blocks of
     // `blockSize` bytes from the start of the file (the last one shorter,
     // none for an empty file), each with the size the file had when it was

@@ -126,11 +126,17 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
     const ReadLimits limits{task.maxFileSize, hooks_.stopRequested};
     std::optional<ConvertedOutput> output;
     try {
-        if (!task.skip && !task.outputPath.empty() && task.settings.readable &&
-            task.settings.direction == Direction::HtmlToText) {
+        const bool toText =
+            !task.skip && !task.outputPath.empty() && task.settings.direction == Direction::HtmlToText;
+        if (toText && task.settings.readable) {
             output.emplace();
             output->lines =
                 ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine, inputSize);
+        } else if (toText) {
+            // Joined as it is read.
+            std::string text = files_.LoadJoinedText(task.sourcePath, limits);
+            inputSize = text.capacity(); // what the file took in memory
+            output = TextOfJoined(std::move(text), task.settings);
         } else {
             std::string bytes = files_.LoadBytes(task.sourcePath, limits);
             inputSize = bytes.size();

@@ -197,6 +197,12 @@ std::string JoinedText(std::string bytes)
                                                  : detail::JoinedTextFast(std::move(bytes));
 }
 
+JoinedCopy CopyJoined(std::string_view bytes, char* out)
+{
+    return ActiveSpeedTier() == SpeedTier::Plain ? detail::CopyJoinedPlain(bytes, out)
+                                                 : detail::CopyJoinedFast(bytes, out);
+}
+
 HtmlToTextResult HtmlToText(platform::StringList lines, const std::atomic<std::int32_t>& charsPerLine,
                             std::string_view ruleLine)
 {

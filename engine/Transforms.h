@@ -79,6 +79,18 @@ platform::StringList SplitLines(std::string_view bytes);
 // first zero byte, without their CRs and LFs.
 std::string JoinedText(std::string bytes);
 
+// What CopyJoined wrote: `size` bytes, and whether a zero byte ended them.
+struct JoinedCopy {
+    std::size_t size = 0;
+    bool endedByZero = false;
+};
+
+// JoinedText of a piece of a file, written to `out`, which has room for
+// bytes.size() bytes and does not overlap `bytes`. The pieces of a file
+// copied one after another, up to the first one ended by a zero byte, give
+// its joined text.
+JoinedCopy CopyJoined(std::string_view bytes, char* out);
+
 // ---------------------------------------------------------------------------
 // HTML to text
 // ---------------------------------------------------------------------------

@@ -610,4 +610,45 @@ std::string JoinedTextFast(std::string bytes)
     return bytes;
 }
 
+JoinedCopy CopyJoinedFast(std::string_view bytes, char* out)
+{
+    const char* r = bytes.data();
+    const char* const end = r + bytes.size();
+    char* w = out;
+#if VERDALO_SSE2_SCANS
+    // Sixteen bytes at a time, each block stored whole: the output never
+    // runs ahead of the input, so a block always fits in `out`. A break
+    // byte keeps the bytes before it and the next block starts after it.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - r >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), block);
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                                           _mm_cmpeq_epi8(block, zero));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (found == 0) {
+            w += 16;
+            r += 16;
+            continue;
+        }
+        const auto keep = static_cast<std::size_t>(__builtin_ctz(found));
+        w += keep;
+        r += keep;
+        if (*r == '\0')
+            return {static_cast<std::size_t>(w - out), true};
+        ++r;
+    }
+#endif
+    for (; r < end; ++r) {
+        const char c = *r;
+        if (c == '\0')
+            return {static_cast<std::size_t>(w - out), true};
+        *w = c;
+        w += c != '\r' && c != '\n';
+    }
+    return {static_cast<std::size_t>(w - out), false};
+}
+
 } // namespace engine::detail

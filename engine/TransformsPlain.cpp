@@ -66,4 +66,16 @@ std::string JoinedTextPlain(std::string bytes)
     return bytes;
 }
 
+JoinedCopy CopyJoinedPlain(std::string_view bytes, char* out)
+{
+    char* w = out;
+    for (const char c : bytes) {
+        if (c == '\0')
+            return {static_cast<std::size_t>(w - out), true};
+        *w = c;
+        w += c != '\r' && c != '\n';
+    }
+    return {static_cast<std::size_t>(w - out), false};
+}
+
 } // namespace engine::detail

@@ -1,6 +1,8 @@
 #pragma once
 // The pieces of the HTML-to-text steps that the speed tiers share or
 // provide (Transforms.cpp chooses the tier). Not for use outside engine/.
+#include "engine/Transforms.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +31,9 @@ void ApplyRulesFast(std::string& whole, std::string_view ruleLine, std::optional
 // The bytes up to the first zero byte without their CRs and LFs.
 std::string JoinedTextPlain(std::string bytes);
 std::string JoinedTextFast(std::string bytes);
+
+// The same copied to `out` (CopyJoined).
+JoinedCopy CopyJoinedPlain(std::string_view bytes, char* out);
+JoinedCopy CopyJoinedFast(std::string_view bytes, char* out);
 
 } // namespace engine::detail

@@ -244,6 +244,8 @@ TEST(ConvertFiles, CountsAgainstTheListedFileCount)
 
 // The direction is read once for the text output and again for the page: a
 // switch between the reads converts that file both ways or neither way.
+// The direction read before the file is read (it decides only how the file
+// is read) does not change what is written.
 TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
 {
     struct {
@@ -257,18 +259,32 @@ TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
         {{engine::Direction::None, engine::Direction::None}, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.reads[0])) + "," +
-                     std::to_string(static_cast<int>(c.reads[1])));
-        ScratchFolder dir;
-        WriteBytes(dir / "a.htm", "a<br>b");
-        Pass pass(dir.path());
-        std::size_t read = 0;
-        pass.window.directionScript = [&] { return c.reads.at(read++); };
-        pass.Run();
-        EXPECT_EQ(Exists(dir / "a.txt"), c.wantText);
-        EXPECT_EQ(Exists(dir / "a.html"), c.wantPage);
-        if (c.wantText && c.wantPage) { // the page is built from the text lines
-            EXPECT_NE(ReadBytes(dir / "a.html").find("<br>a\r\nb\r\n"), std::string::npos);
+        std::vector<std::pair<std::string, std::string>> first; // the outputs with the first direction before
+        for (const engine::Direction before : {kToText, kToPage, engine::Direction::None}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(before)) + ": " +
+                         std::to_string(static_cast<int>(c.reads[0])) + "," +
+                         std::to_string(static_cast<int>(c.reads[1])));
+            ScratchFolder dir;
+            WriteBytes(dir / "a.htm", "a<br>\r\nb\nc\0d"s);
+            Pass pass(dir.path());
+            std::size_t read = 0;
+            pass.window.directionScript = [&] { return read++ == 0 ? before : c.reads.at(read - 2); };
+            pass.Run();
+            EXPECT_EQ(read, 3u);
+            EXPECT_EQ(Exists(dir / "a.txt"), c.wantText);
+            EXPECT_EQ(Exists(dir / "a.html"), c.wantPage);
+            if (c.wantText && c.wantPage) { // the page is built from the text lines
+                EXPECT_NE(ReadBytes(dir / "a.html").find("<br>a\r\nbc\r\n"), std::string::npos);
+            } else if (c.wantPage) { // from the input's lines
+                EXPECT_NE(ReadBytes(dir / "a.html").find("<br>a<br>\r\n<br>b\r\n<br>c\r\n"), std::string::npos);
+            }
+            if (c.wantText) {
+                EXPECT_EQ(ReadBytes(dir / "a.txt"), "a\r\nbc\r\n");
+            }
+            if (first.empty())
+                first = TreeContents(dir.path());
+            else
+                EXPECT_EQ(TreeContents(dir.path()), first);
         }
     }
 }
@@ -278,7 +294,7 @@ TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
 // file gives what a pass started after the change gives.
 TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
 {
-    const std::string page = "<title>T</title><p>if a&lt;b &amp; c</p>\r\n<ul><li>one</ul>";
+    const std::string page = "<title>T</title><p>if a&lt;b &amp; c</p>\r\n<ul><li>one\r\ntwo</ul>";
     // The outputs of a pass with fixed settings.
     auto outputs = [&](engine::Direction direction, bool readable) {
         ScratchFolder dir;
@@ -301,6 +317,8 @@ TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
         {"readable turned off during the read", {true, false}, {}, kToText, false},
         {"readable turned on during the read", {false, true}, {}, kToText, true},
         {"direction turned during the read", {true, true, true}, {kToText, kToPage, kToPage}, kToPage, true},
+        {"direction turned during a plain read", {false}, {kToText, kToPage, kToPage}, kToPage, false},
+        {"direction turned to text during the read", {false}, {kToPage, kToText, kToText}, kToText, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

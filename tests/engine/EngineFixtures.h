@@ -77,10 +77,11 @@ public:
     std::int32_t progressMaximum = 100;
     bool stop = false;
 
-    // Optional scripts: the direction for each read, and a stop that comes
-    // on the n-th look at the stop request (counted from 1).
+    // Optional scripts: the direction and the readable box for each read,
+    // and a stop that comes on the n-th look at the stop request (counted
+    // from 1).
     std::function<engine::Direction()> directionScript;
-    std::function<bool()> readableScript; // the readable box for each read
+    std::function<bool()> readableScript;
     int stopAtLook = 0;
 
     // What the run did to the window.

@@ -193,6 +193,83 @@ TEST_P(SplitLinesTiers, JoinedTextRunsTheLinesTogether)
     }
 }
 
+// `size` bytes: letters, CRs and LFs at random, and a zero byte at `zeroAt`
+// when that is inside.
+std::string BreakText(std::mt19937& rng, std::size_t size, std::size_t zeroAt = std::string::npos)
+{
+    std::uniform_int_distribution<int> pick(0, 11);
+    std::string text(size, 'x');
+    for (char& c : text) {
+        const int k = pick(rng);
+        c = k < 8 ? static_cast<char>('a' + k) : k < 10 ? '\r' : '\n';
+    }
+    if (zeroAt < size)
+        text[zeroAt] = '\0';
+    return text;
+}
+
+// The joined text copied a piece at a time, up to the piece a zero byte
+// ends, is the joined text of the whole, wherever the pieces are cut; the
+// disk store's read that joins as it reads gives it too, for files around
+// the size of its read chunks (64 KiB) with breaks and zero bytes at the
+// chunk edges.
+TEST_P(SplitLinesTiers, JoinsPieceByPieceAsAWhole)
+{
+    std::mt19937 rng(91);
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t size = static_cast<std::size_t>(round % 150);
+        const std::size_t zeroAt = round % 3 == 0 ? rng() % (size + 1) : std::string::npos;
+        const std::string bytes = BreakText(rng, size, zeroAt);
+        SCOPED_TRACE(Show(bytes));
+        std::string out(bytes.size(), '?');
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t piece = std::min(bytes.size() - at, static_cast<std::size_t>(rng() % 40));
+            const engine::JoinedCopy copy = engine::CopyJoined(std::string_view(bytes).substr(at, piece), &out[written]);
+            ASSERT_LE(copy.size, piece);
+            written += copy.size;
+            at += piece;
+            if (copy.endedByZero)
+                break;
+        }
+        out.resize(written);
+        ASSERT_EQ(Show(out), Show(engine::JoinedText(bytes)));
+    }
+
+    engine_test::ScratchFolder dir;
+    const std::string path = dir / "f";
+    constexpr std::size_t kChunk = 64 * 1024;
+    const struct {
+        std::size_t size;
+        std::size_t zeroAt;
+        std::string atChunkEdge; // written over the bytes that end at kChunk
+    } files[] = {
+        {0, std::string::npos, ""},
+        {1, std::string::npos, ""},
+        {kChunk - 1, std::string::npos, "\r"},
+        {kChunk, std::string::npos, "\r\n"},
+        {kChunk + 1, std::string::npos, "\r\n"},
+        {kChunk + 1, std::string::npos, "a\r"},
+        {kChunk + 17, kChunk, "\n\n"},
+        {kChunk + 17, kChunk - 1, "ab"},
+        {3 * kChunk + 5, kChunk + 3, "\r\n"},
+        {20 * kChunk + 5, 18 * kChunk, "\n\r"}, // read to its end after the zero byte
+        {20 * kChunk + 5, std::string::npos, "\n\r"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(std::to_string(f.size) + " bytes, zero at " + std::to_string(f.zeroAt));
+        std::string bytes = BreakText(rng, f.size);
+        if (f.size >= kChunk + 1)
+            bytes.replace(kChunk + 1 - f.atChunkEdge.size(), f.atChunkEdge.size(), f.atChunkEdge);
+        if (f.zeroAt < f.size)
+            bytes[f.zeroAt] = '\0';
+        engine_test::WriteBytes(path, bytes);
+        const std::string joined = engine::DiskFiles().LoadJoinedText(path, {});
+        ASSERT_TRUE(joined == engine::JoinedText(bytes));
+        ASSERT_TRUE(joined == engine::JoinedText(engine::DiskFiles().LoadBytes(path, {})));
+    }
+}
+
 // The lines taken from the bytes are those of the string list's loader.
 TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
 {
@@ -211,15 +288,22 @@ TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
 
 // A file is read up to the size it had when it was opened, whatever is
 // added meanwhile, and a stop asked for between blocks ends the read; the
-// same for a read whole and a read in blocks.
+// same for a read whole, a read in blocks and a read joined as it goes
+// (which reads on after a zero byte, so a stop still ends it there).
 TEST(LoadBytes, ReadsTheSizeAtOpenAndStopsWhenAsked)
 {
     engine_test::ScratchFolder dir;
     const std::string path = dir / "growing";
-    const std::string first((4 << 20) + 5, 'a');
+    std::string first((4 << 20) + 5, 'a');
+    first[3] = '\r';
+    first[100] = '\0';
     std::uint64_t told = 0;
     const std::function<std::string(const engine::ReadLimits&)> reads[] = {
         [&](const engine::ReadLimits& limits) { return engine::DiskFiles().LoadBytes(path, limits); },
+        [&](const engine::ReadLimits& limits) {
+            const std::string joined = engine::DiskFiles().LoadJoinedText(path, limits);
+            return joined == engine::JoinedText(first) ? first : "not joined: " + joined;
+        },
         [&](const engine::ReadLimits& limits) {
             std::string joined;
             engine::DiskFiles().ReadBlocks(path, limits, 1 << 20, [&](std::string_view block, std::uint64_t size) {
