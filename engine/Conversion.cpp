@@ -8,8 +8,8 @@
 
 namespace engine {
 
-platform::StringList ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
-                                      std::int32_t charsPerLine, std::uint64_t& size)
+LineText ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
+                          std::int32_t charsPerLine, std::uint64_t& size)
 {
     ReadablePage page(charsPerLine);
     files.ReadBlocks(path, limits, ReadablePage::kBlock, [&](std::string_view block, std::uint64_t fileSize) {
@@ -38,7 +38,8 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
     ConvertedOutput output;
     if (settings.direction == Direction::HtmlToText) {
         if (settings.readable) {
-            output.lines = ReadableHtmlToText(bytes, settings.charsPerLine);
+            output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine);
+            output.isLineText = true;
             return output;
         }
         return TextOfJoined(JoinedText(std::move(bytes)), settings);

@@ -31,22 +31,28 @@ struct ConversionSettings {
 // ".txt" for HTML to text, ".html" for text to HTML; empty for no direction.
 std::string_view OutputExtensionOf(Direction direction);
 
-// The output of one conversion: a list of lines, or, for HTML to text in
-// the defined mode, the text and where it is cut into lines.
+// The output of one conversion: a list of lines; for readable text, its
+// lines in one text; for HTML to text in the defined mode, the text and
+// where it is cut into lines.
 struct ConvertedOutput {
     platform::StringList lines;
+    LineText lineText;
+    bool isLineText = false;
     std::string text;
     LineCuts cuts;
     bool isCut = false;
 
-    OutputLines Lines() const { return isCut ? OutputLines(text, cuts) : OutputLines(lines); }
+    OutputLines Lines() const
+    {
+        return isCut ? OutputLines(text, cuts) : isLineText ? OutputLines(lineText) : OutputLines(lines);
+    }
 };
 
 // The readable text of the file at `path`, made block by block as it is
 // read, so that a big page is never held whole; `size` is set to the
 // file's size when it was opened.
-platform::StringList ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
-                                      std::int32_t charsPerLine, std::uint64_t& size);
+LineText ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
+                          std::int32_t charsPerLine, std::uint64_t& size);
 
 // The output for a file of content `bytes` whose name has the base name
 // `baseName` (the page's title); nullopt when the direction writes nothing.

@@ -253,6 +253,7 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     TextLines.clear();
     WholeText = std::string(); // last file's text: not kept while the next one loads
     TextCuts = LineCuts();
+    ReadableOutput = LineText();
 
     const std::optional<std::string> listed = window_.FileListName(i);
     if (!listed)
@@ -276,7 +277,7 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     // are taken when a step needs them.
     std::string bytes;
     bool joined = false; // `bytes` holds the joined text
-    std::optional<platform::StringList> readableLines;
+    std::optional<LineText> readableLines;
     std::uint64_t inputSize = 0;
     bool toText = false;
     bool readable = false;
@@ -331,9 +332,9 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     if (toText) {
         OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
         if (readable) {
-            TextLines = readableLines ? std::move(*readableLines)
-                                      : ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
-            CurrentLine = TextLines.empty() ? std::string() : TextLines.back();
+            ReadableOutput = readableLines ? std::move(*readableLines)
+                                           : ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
+            CurrentLine = ReadableOutput.empty() ? std::string() : std::string(ReadableOutput.back());
             LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
         } else {
             HtmlToTextResult text =
@@ -347,7 +348,7 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
                 LastMatchPos = *text.lastMatchPos;
         }
         haveLines = true;
-        const OutputLines output = readable ? OutputLines(TextLines) : OutputLines(WholeText, TextCuts);
+        const OutputLines output = readable ? OutputLines(ReadableOutput) : OutputLines(WholeText, TextCuts);
         written = SaveUnlessListedInput(output, name, sourceFolder, kTextExtension) && written;
     }
     if (window_.Direction() == Direction::TextToHtml) {
@@ -355,6 +356,8 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
         // just made into a page, as the lines hold it.
         if (cutOutput)
             TextLines = TextCuts.Lines(WholeText);
+        else if (readable)
+            TextLines = ReadableOutput.ToList();
         OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
         PageLines = window_.ReadableText()
                         ? TextToHtmlPage(EscapedTextLines(inputLines()), BaseName, window_.WindowCaption())

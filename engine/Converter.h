@@ -55,12 +55,14 @@ public:
     std::string SourcePath;
     std::string OutputFolder;
     std::string OutputPath;
-    // The lines of the input; after a readable HTML-to-text conversion, the
-    // output lines. The output of the defined HTML-to-text conversion is
-    // WholeText cut at TextCuts (a list of strings would cost some 30 bytes
-    // for each character of a page cut at width 1).
+    // The lines of the input. The output of the defined HTML-to-text
+    // conversion is WholeText cut at TextCuts (a list of strings would cost
+    // some 30 bytes for each character of a page cut at width 1); that of a
+    // readable one is ReadableOutput, its lines in one text. Either becomes
+    // TextLines when the direction turns to make a page of it.
     platform::StringList TextLines;
     LineCuts TextCuts;
+    LineText ReadableOutput;
     platform::StringList PageLines;
     std::string WholeText;
     std::string CurrentLine;

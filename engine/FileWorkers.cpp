@@ -130,8 +130,9 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
             !task.skip && !task.outputPath.empty() && task.settings.direction == Direction::HtmlToText;
         if (toText && task.settings.readable) {
             output.emplace();
-            output->lines =
+            output->lineText =
                 ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine, inputSize);
+            output->isLineText = true;
         } else if (toText) {
             // Joined as it is read.
             std::string text = files_.LoadJoinedText(task.sourcePath, limits);

@@ -188,8 +188,19 @@ const LineCuts& NoCuts()
 }
 } // namespace
 
+platform::StringList LineText::ToList() const
+{
+    platform::StringList lines;
+    lines.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        lines.emplace_back((*this)[i]);
+    return lines;
+}
+
 std::size_t OutputLines::ByteSizeBound() const
 {
+    if (lineText_)
+        return lineText_->text().size() + 2 * lineText_->size();
     if (!list_)
         return text_.size() + 2 * cuts_->LineCount();
     std::size_t total = 0;
@@ -198,10 +209,13 @@ std::size_t OutputLines::ByteSizeBound() const
     return total;
 }
 
-platform::StringList OutputLines::ToList() const { return list_ ? *list_ : cuts_->Lines(text_); }
+platform::StringList OutputLines::ToList() const
+{
+    return list_ ? *list_ : lineText_ ? lineText_->ToList() : cuts_->Lines(text_);
+}
 
 OutputLines::Cursor::Cursor(const OutputLines& lines)
-    : list_(lines.list_), cuts_(lines.cuts_ ? *lines.cuts_ : NoCuts(), lines.text_)
+    : list_(lines.list_), lineText_(lines.lineText_), cuts_(lines.cuts_ ? *lines.cuts_ : NoCuts(), lines.text_)
 {
 }
 
@@ -213,6 +227,12 @@ void OutputLines::Cursor::Rewind()
 
 bool OutputLines::Cursor::Next(std::string_view& line)
 {
+    if (lineText_) {
+        if (index_ == lineText_->size())
+            return false;
+        line = (*lineText_)[index_++];
+        return true;
+    }
     if (!list_)
         return cuts_.Next(line);
     if (index_ == list_->size())

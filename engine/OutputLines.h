@@ -116,14 +116,49 @@ LineCuts LineCuts::FillWith(std::string_view text, WidthSource&& nextWidth)
     return cuts;
 }
 
-// A view of the lines to save: a string list, or a text with its cuts. The
-// viewed lines must outlive the view.
+// Lines kept in one text, with where each of them ends: what a list of
+// strings holds, without a string (and its spare room) for every line.
+class LineText {
+public:
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const
+    {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    std::string_view back() const { return (*this)[size() - 1]; }
+    void push_back(std::string_view line)
+    {
+        text_.append(line);
+        ends_.push_back(text_.size());
+    }
+    void pop_back()
+    {
+        ends_.pop_back();
+        text_.resize(ends_.empty() ? 0 : ends_.back());
+    }
+    // The bytes of all lines, one after another.
+    const std::string& text() const { return text_; }
+    platform::StringList ToList() const;
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+// A view of the lines to save: a string list, lines in one text, or a text
+// with its cuts. The viewed lines must outlive the view.
 class OutputLines {
 public:
     OutputLines(const platform::StringList& lines) : list_(&lines) {} // NOLINT: a list is the usual case
+    OutputLines(const LineText& lines) : lineText_(&lines) {}          // NOLINT: as the list
     OutputLines(std::string_view text, const LineCuts& cuts) : text_(text), cuts_(&cuts) {}
 
-    std::size_t Count() const { return list_ ? list_->size() : cuts_->LineCount(); }
+    std::size_t Count() const
+    {
+        return list_ ? list_->size() : lineText_ ? lineText_->size() : cuts_->LineCount();
+    }
     // An upper bound of the saved bytes' size.
     std::size_t ByteSizeBound() const;
     platform::StringList ToList() const;
@@ -136,12 +171,14 @@ public:
 
     private:
         const platform::StringList* list_;
+        const LineText* lineText_;
         std::size_t index_ = 0;
         LineCuts::Cursor cuts_;
     };
 
 private:
     const platform::StringList* list_ = nullptr;
+    const LineText* lineText_ = nullptr;
     std::string_view text_;
     const LineCuts* cuts_ = nullptr;
 };

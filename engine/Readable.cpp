@@ -322,7 +322,7 @@ public:
     }
     static void Ignore(void*, const char*, ...) {}
 
-    platform::StringList Finish() { return layout_.Finish(); }
+    LineText Finish() { return layout_.Finish(); }
 
 private:
     struct List {
@@ -624,17 +624,18 @@ struct ReadablePage::Parse {
                                HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
     }
 
-    platform::StringList Finish()
+    LineText Finish()
     {
         if (!parser)
             return {};
         lib.htmlParseChunk(parser.get(), nullptr, 0, 1);
-        platform::StringList lines = reader.Finish();
-        if (platform::ActiveCodePage() != platform::CodePage::Utf8) {
-            for (std::string& line : lines)
-                line = platform::FromUtf8(line);
-        }
-        return lines;
+        LineText lines = reader.Finish();
+        if (platform::ActiveCodePage() == platform::CodePage::Utf8)
+            return lines;
+        LineText converted;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            converted.push_back(platform::FromUtf8(lines[i]));
+        return converted;
     }
 
     const readable::Libraries& lib = readable::ReadableLibraries(); // first: the members below use it
@@ -710,7 +711,7 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
 namespace {
 
 // The lines of a page whose charset needs all of its bytes: converted whole.
-platform::StringList WholePageLines(std::string_view bytes, std::int32_t charsPerLine)
+LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine)
 {
     std::string storage;
     const std::string_view text = PageText(bytes, storage); // may be a view of `bytes`
@@ -721,7 +722,7 @@ platform::StringList WholePageLines(std::string_view bytes, std::int32_t charsPe
 
 } // namespace
 
-platform::StringList ReadablePage::Finish()
+LineText ReadablePage::Finish()
 {
     if (!decided_)
         Decide(); // a small page: all of it is here
@@ -732,7 +733,7 @@ platform::StringList ReadablePage::Finish()
     return WholePageLines(gathered_, charsPerLine_);
 }
 
-platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine)
+LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine)
 {
     if (HeadCharset(bytes) != kUtf8Name)
         return WholePageLines(bytes, charsPerLine); // in place rather than gathered

@@ -15,6 +15,7 @@
 // a byte-order mark, else its own <meta> declaration, else UTF-8 when the
 // bytes are valid UTF-8, else what uchardet detects; the text is written
 // in the active code page, '?' for a character it cannot hold.
+#include "engine/OutputLines.h"
 #include "platform/StringList.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ namespace engine {
 // longer than that is cut, between characters: at the width, or after the
 // last '/', '-', '.' or such separator when one stands in the second half
 // of the line.
-platform::StringList ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine);
+LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine);
 
 // The same conversion for a page handed over in blocks as it is read: the
 // blocks of kBlock bytes from the start of the file, the last one shorter.
@@ -51,7 +52,7 @@ public:
     // (0: not known), which gives room at once for a page gathered whole.
     void Add(std::string_view block, std::uint64_t fileSize = 0);
     // The lines of the whole page; nothing may be added after.
-    platform::StringList Finish();
+    LineText Finish();
 
     struct Parse;
 

@@ -116,7 +116,7 @@ void Layout::BeginContent()
         if (lineHasText_)
             EndLine();
         if (pending_ == Break::Paragraph && !lines_.empty() && !lines_.back().empty())
-            lines_.emplace_back();
+            lines_.push_back({});
         pending_ = Break::None;
     }
     if (!marker_.empty()) {
@@ -177,8 +177,8 @@ void Layout::EndLine()
         while (!line_.empty() && line_.back() == ' ')
             line_.pop_back(); // a marker alone
     }
-    lines_.push_back(std::move(line_));
-    line_.clear();
+    lines_.push_back(line_);
+    line_.clear(); // its room serves the next line
     lineChars_ = 0;
     lineHasText_ = false;
 }
@@ -311,14 +311,14 @@ void Layout::WrapPreLine()
     lineHasText_ = !line_.empty();
 }
 
-platform::StringList Layout::Finish()
+LineText Layout::Finish()
 {
     FlushWord();
     if (lineHasText_)
         EndLine();
     while (!lines_.empty() && lines_.back().empty())
         lines_.pop_back();
-    platform::StringList lines = std::move(lines_);
+    LineText lines = std::move(lines_);
     *this = Layout(static_cast<std::int32_t>(width_));
     return lines;
 }

@@ -4,7 +4,7 @@
 // lines of UTF-8 filled word by word up to a width counted in characters.
 // Used by ReadableHtmlToText; a class of its own so the layout rules can
 // be tested without a parser.
-#include "platform/StringList.h"
+#include "engine/OutputLines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
     void EndPreformatted();
 
     // The lines made so far, the last one finished; the layout starts over.
-    platform::StringList Finish();
+    LineText Finish();
 
 private:
     void FlushWord();
@@ -55,7 +55,7 @@ private:
     void WrapPreLine();
 
     std::size_t width_;
-    platform::StringList lines_;
+    LineText lines_;
     std::string line_;
     std::size_t lineChars_ = 0;
     bool lineHasText_ = false; // more than a marker or an indent

@@ -18,7 +18,7 @@ using namespace std::string_literals;
 
 StringList Readable(const std::string& page, std::int32_t width = 75)
 {
-    return engine::ReadableHtmlToText(page, width);
+    return engine::ReadableHtmlToText(page, width).ToList();
 }
 
 struct Case {
@@ -110,7 +110,7 @@ TEST(ReadableText, BlocksGiveTheLinesOfTheWholePage)
             blocks.Add(std::string_view(page).substr(cut, 3));
             if (cut + 3 < page.size())
                 blocks.Add(std::string_view(page).substr(cut + 3));
-            ASSERT_EQ(blocks.Finish(), whole) << "cut at " << cut << " of " << body;
+            ASSERT_EQ(blocks.Finish().ToList(), whole) << "cut at " << cut << " of " << body;
         }
     }
     // A page whose charset takes all of its bytes to know is gathered.
@@ -118,7 +118,7 @@ TEST(ReadableText, BlocksGiveTheLinesOfTheWholePage)
         engine::ReadablePage blocks(75);
         for (std::size_t at = 0; at < page.size(); at += 2)
             blocks.Add(std::string_view(page).substr(at, 2), page.size());
-        EXPECT_EQ(blocks.Finish(), Readable(page)) << page;
+        EXPECT_EQ(blocks.Finish().ToList(), Readable(page)) << page;
     }
 }
 

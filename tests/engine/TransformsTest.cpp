@@ -715,17 +715,26 @@ TEST(HtmlToText, OutputBytesGiveEveryLineWithItsLineBreak)
         std::string want;
         for (const std::string& line : lines)
             want += line + "\r\n";
-        engine::OutputBytes bytes(lines);
-        for (int pass = 0; pass < 2; ++pass) {
-            bytes.Rewind();
-            std::string got;
-            std::string_view piece;
-            while (bytes.Next(piece)) {
-                EXPECT_FALSE(piece.empty());
-                got.append(piece);
+        // The same lines as a list and in one text.
+        engine::LineText inOneText;
+        for (const std::string& line : lines)
+            inOneText.push_back(line);
+        EXPECT_EQ(inOneText.ToList(), lines);
+        for (const engine::OutputLines& form : {engine::OutputLines(lines), engine::OutputLines(inOneText)}) {
+            EXPECT_EQ(form.Count(), lines.size());
+            EXPECT_GE(form.ByteSizeBound(), want.size());
+            engine::OutputBytes bytes(form);
+            for (int pass = 0; pass < 2; ++pass) {
+                bytes.Rewind();
+                std::string got;
+                std::string_view piece;
+                while (bytes.Next(piece)) {
+                    EXPECT_FALSE(piece.empty());
+                    got.append(piece);
+                }
+                EXPECT_EQ(got.size(), want.size()) << lines.size() << " lines";
+                EXPECT_TRUE(got == want);
             }
-            EXPECT_EQ(got.size(), want.size()) << lines.size() << " lines";
-            EXPECT_TRUE(got == want);
         }
     }
 }
