@@ -43,6 +43,21 @@ std::size_t Skip(platform::CodePage codePage, const unsigned char*& p, const uns
     }
 #endif
     while (chars > 0 && p < end) {
+#if VERDALO_SSE2_SCANS
+        // The ASCII bytes before the next other one, sixteen at most, at once.
+        if (chars >= 16 && end - p >= 16) {
+            const auto high =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+            const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(high));
+            p += ascii;
+            chars -= ascii;
+            if (high != 0) {
+                p += platform::CharacterLength(codePage, p, end);
+                --chars;
+            }
+            continue;
+        }
+#endif
         if (chars >= 8 && end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
