@@ -29,7 +29,11 @@ FileWorkers::FileWorkers(int threads, FileStore& files, Hooks hooks)
     // lists the next folder. Only the files the workers have begun are
     // finished after a stop or an error, however many wait here.
     window_ = kFilesPerWorker * count;
-    threadCount_ = count;
+    // The pass is one of the threads that convert: it converts a file
+    // whenever it would otherwise wait for one. A third busy thread on two
+    // cores would cost switches between them and a longer run.
+    passConverts_ = count > 1;
+    threadCount_ = passConverts_ ? count - 1 : count;
 }
 
 void FileWorkers::StartWorkers()
@@ -66,7 +70,14 @@ void FileWorkers::Work()
         workAvailable_.wait(lock, [this] { return closing_ || nextToStart_ < inFlight_.size(); });
         if (nextToStart_ >= inFlight_.size())
             return; // closing, and nothing left to take
-        Slot& slot = *inFlight_[nextToStart_++];
+        RunNext(lock);
+    }
+}
+
+bool FileWorkers::RunNext(std::unique_lock<std::mutex>& lock)
+{
+    for (; nextToStart_ < inFlight_.size(); ++nextToStart_) {
+        Slot& slot = *inFlight_[nextToStart_];
         if (slot.state != State::Waiting)
             continue; // nothing to do for it (see Submit)
         if (failed_ || hooks_.stopRequested()) {
@@ -74,6 +85,7 @@ void FileWorkers::Work()
             NotifyPass(slot);
             continue;
         }
+        ++nextToStart_;
         slot.state = State::Running;
         lock.unlock();
         std::exception_ptr error;
@@ -98,7 +110,9 @@ void FileWorkers::Work()
         if (error)
             failed_ = true;
         NotifyPass(slot);
+        return true;
     }
+    return false;
 }
 
 void FileWorkers::NotifyPass(const Slot& ended)
@@ -116,6 +130,12 @@ bool FileWorkers::Ended(const Slot& slot)
 
 void FileWorkers::WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>& lock)
 {
+    // The pass converts the files waiting to be begun, one at a time, until
+    // the one it waits for has ended; with none left to begin it sleeps
+    // (only the pass hands over files).
+    if (passConverts_)
+        while (!Ended(slot) && RunNext(lock)) {
+        }
     awaited_ = &slot;
     slotEnded_.wait(lock, [&] { return Ended(slot); });
     awaited_ = nullptr;

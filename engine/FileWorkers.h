@@ -1,7 +1,8 @@
 #pragma once
 // Worker threads for the conversion pass of verdalo-batch: the pass decides
 // each file in listing order on its own thread (names, skips, the walk), and
-// the workers read, convert and write the files, several at a time.
+// the workers read, convert and write the files, several at a time; the
+// pass converts files too whenever it would otherwise wait for them.
 //
 // What a run looks like from outside stays that of one file at a time:
 // - the outputs are the same bytes: each file is converted alone, and two
@@ -58,8 +59,10 @@ public:
         std::function<void(const SkippedConversion&)> reportSkipped = [](const SkippedConversion&) {};
     };
 
-    // `threads` workers (at least 1) reading and writing through `files`,
-    // which must take calls from several threads at once.
+    // `threads` files converted at a time (at least 1) through `files`,
+    // which must take calls from several threads at once: with one, one
+    // worker thread; with more, the pass's thread converts files too,
+    // beside `threads` - 1 workers.
     FileWorkers(int threads, FileStore& files, Hooks hooks);
     // Begins no further file and waits for those under way; reports nothing.
     ~FileWorkers();
@@ -68,8 +71,9 @@ public:
 
     // Hands over the next file in listing order. Waits while the files in
     // flight fill the window, or while an earlier file with the same output
-    // is not yet written. Once a file has failed, finishes the files under
-    // way and throws the error of the first failed file in listing order.
+    // is not yet written (converting files meanwhile, see above). Once a
+    // file has failed, finishes the files under way and throws the error of
+    // the first failed file in listing order.
     void Submit(FileTask task);
 
     // Waits for every file handed over and reports their skips; throws as
@@ -89,6 +93,11 @@ private:
 
     void StartWorkers();
     void Work();
+    // Begins the first file waiting to be begun, on the calling thread, and
+    // runs it to its end (under the lock, which it lets go meanwhile); false
+    // when no file waits. A file begun after an error or a stop request is
+    // cancelled instead.
+    bool RunNext(std::unique_lock<std::mutex>& lock);
     // Wakes the pass if it waits for `ended` (called under the lock).
     void NotifyPass(const Slot& ended);
     static bool Ended(const Slot& slot);
@@ -117,7 +126,8 @@ private:
     std::exception_ptr firstError_;               // of the first failed file retired
     std::unordered_map<std::string, int> pendingOutputs_; // outputKey -> files in flight
     const Slot* awaited_ = nullptr;                       // the file the pass waits for
-    std::size_t threadCount_;
+    bool passConverts_;      // the pass converts files while it waits
+    std::size_t threadCount_; // workers, beside the pass
     std::vector<std::thread> threads_; // started with the first file to convert
 };
 

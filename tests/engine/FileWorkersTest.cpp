@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -130,6 +134,57 @@ TEST(FileWorkers, BeginsNoFileAfterAStop)
     EXPECT_GE(store.loads.load(), 5);
     EXPECT_LE(store.loads.load(), 4 + 3);
     EXPECT_EQ(store.Outputs().size(), static_cast<std::size_t>(store.loads.load()));
+}
+
+// With two files at a time the pass's thread is the second one: the first
+// file read holds its thread until another thread reads a file, which only
+// the pass can do beside the one worker. Skips are still reported on the
+// pass's thread.
+TEST(FileWorkers, ThePassConvertsBesideOneWorker)
+{
+    class GatedStore : public MemoryStore {
+    public:
+        std::set<std::thread::id> readers;
+        bool released = false;
+
+        std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override
+        {
+            std::unique_lock<std::mutex> lock(gate_);
+            readers.insert(std::this_thread::get_id());
+            if (readers.size() == 1) {
+                // A guard against a hang, not a time that is measured.
+                released = opened_.wait_for(lock, std::chrono::seconds(30), [this] { return readers.size() > 1; });
+            } else {
+                opened_.notify_all();
+            }
+            lock.unlock();
+            return MemoryStore::LoadBytes(path, limits);
+        }
+
+    private:
+        std::mutex gate_;
+        std::condition_variable opened_;
+    };
+    GatedStore store;
+    constexpr int kFiles = 100;
+    for (int i = 0; i < kFiles; ++i)
+        store.inputs["in" + std::to_string(i)] = "page " + std::to_string(i);
+    std::set<std::thread::id> reporters;
+    FileWorkers::Hooks hooks;
+    hooks.reportSkipped = [&](const engine::SkippedConversion&) { reporters.insert(std::this_thread::get_id()); };
+    FileWorkers workers(2, store, hooks);
+    for (int i = 0; i < kFiles; ++i) {
+        FileTask t = Task("in" + std::to_string(i), "out" + std::to_string(i));
+        if (i % 10 == 5)
+            t.skip = engine::SkippedConversion{t.sourcePath, t.outputPath, t.sourcePath};
+        workers.Submit(std::move(t));
+    }
+    workers.Finish();
+    EXPECT_TRUE(store.released);
+    EXPECT_EQ(store.readers.size(), 2u);
+    EXPECT_EQ(store.readers.count(std::this_thread::get_id()), 1u);
+    EXPECT_EQ(reporters, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(store.Outputs().size(), static_cast<std::size_t>(kFiles - kFiles / 10));
 }
 
 } // namespace
