@@ -207,6 +207,15 @@ void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
 
 void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
 {
+    // A pass that converts files keeps the window full: it converts one
+    // file, then hands over as many as have ended, so the workers always
+    // find files waiting.
+    while (passConverts_ && !failed_ && inFlight_.size() >= window_) {
+        while (!inFlight_.empty() && Ended(*inFlight_.front()))
+            RetireOldest(lock);
+        if (inFlight_.size() < window_ || !RunNext(lock))
+            break;
+    }
     // A full window is emptied down to half before the pass goes on, so
     // that the pass wakes once for many files rather than once for each.
     while (!failed_ && inFlight_.size() >= window_) {
