@@ -3,6 +3,7 @@
 #include "Texts.h"
 #include "engine/OutputLines.h"
 #include "engine/Transforms.h"
+#include "platform/FdGuard.h"
 #include "platform/FileError.h"
 
 #include <QFontDatabase>
@@ -21,22 +22,6 @@
 #include <utility>
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool SameSettings(const engine::ConversionSettings& a, const engine::ConversionSettings& b)
 {
@@ -70,7 +55,7 @@ QStringList ShownLines(std::string_view output)
 FileStart ReadFileStart(const std::string& path, std::int64_t limit)
 {
     // O_NONBLOCK: opening a pipe must not wait for a writer.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const platform::FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
     struct stat st {};

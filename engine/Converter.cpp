@@ -5,6 +5,7 @@
 #include "engine/Transforms.h"
 #include "platform/CodePage.h"
 #include "platform/Encoding.h"
+#include "platform/FdGuard.h"
 #include "platform/FileError.h"
 #include "platform/Paths.h"
 
@@ -98,27 +99,20 @@ public:
         : folder_(folder), fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
     {
     }
-    ~FolderHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
 
     // stat() (`flags` 0) or lstat() (AT_SYMLINK_NOFOLLOW) of `name` in the
     // folder; through the whole path when the folder could not be opened.
     bool Look(const std::string& name, struct stat& st, int flags) const
     {
-        if (fd_ >= 0)
-            return ::fstatat(fd_, name.c_str(), &st, flags) == 0;
+        if (fd_.get() >= 0)
+            return ::fstatat(fd_.get(), name.c_str(), &st, flags) == 0;
         const std::string path = folder_ + name;
         return (flags == 0 ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
     }
 
 private:
     std::string folder_; // ends with '/'
-    int fd_;
+    platform::FdGuard fd_;
 };
 
 bool Later(const timespec& a, const timespec& b)

@@ -3,6 +3,7 @@
 #include "engine/DiskFlush.h"
 #include "engine/LargePages.h"
 #include "engine/Transforms.h"
+#include "platform/FdGuard.h"
 #include "platform/FileError.h"
 #include "platform/StringListFile.h"
 
@@ -66,30 +67,15 @@ int ReadUpTo(int fd, std::size_t size, const ReadLimits& limits, std::string& by
     return ReadChunksUpTo(fd, size, limits, [&](std::string_view chunk) { bytes.append(chunk); });
 }
 
-// Closes the descriptor when it leaves scope.
-struct OpenFile {
-    int fd;
-    explicit OpenFile(int descriptor) : fd(descriptor) {}
-    OpenFile(OpenFile&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    OpenFile& operator=(OpenFile&&) = delete;
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Opens an input to read and gives its size, or throws as LoadBytes does.
-OpenFile OpenInput(const std::string& path, const ReadLimits& limits, std::size_t& size)
+platform::FdGuard OpenInput(const std::string& path, const ReadLimits& limits, std::size_t& size)
 {
     // Not blocking: opening a named pipe would wait for a writer.
-    OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0)
+    platform::FdGuard file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0)
         throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
+    if (::fstat(file.get(), &st) != 0)
         throw platform::FileError::FromErrno(platform::kCannotOpen, path, errno);
     RefuseUnlessReadable(path, st, limits);
     size = static_cast<std::size_t>(st.st_size);
@@ -101,16 +87,16 @@ public:
     std::string LoadBytes(const std::string& path, const ReadLimits& limits) override
     {
         std::size_t size = 0;
-        const OpenFile file = OpenInput(path, limits, size);
+        const platform::FdGuard file = OpenInput(path, limits, size);
         std::string bytes;
-        if (const int error = ReadUpTo(file.fd, size, limits, bytes))
+        if (const int error = ReadUpTo(file.get(), size, limits, bytes))
             throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
         return bytes;
     }
     std::string LoadJoinedText(const std::string& path, const ReadLimits& limits) override
     {
         std::size_t size = 0;
-        const OpenFile file = OpenInput(path, limits, size);
+        const platform::FdGuard file = OpenInput(path, limits, size);
         // Each chunk is joined straight into the text's room. Filling that
         // room with zeros first costs less than a copy of every byte.
         std::string text;
@@ -120,7 +106,7 @@ public:
         }
         std::size_t joined = 0;
         bool ended = false; // by a zero byte: the rest is read, not kept
-        const int error = ReadChunksUpTo(file.fd, size, limits, [&](std::string_view chunk) {
+        const int error = ReadChunksUpTo(file.get(), size, limits, [&](std::string_view chunk) {
             if (ended)
                 return;
             const JoinedCopy copy = CopyJoined(chunk, text.data() + joined);
@@ -136,13 +122,13 @@ public:
                     const BlockSink& block) override
     {
         std::size_t size = 0;
-        const OpenFile file = OpenInput(path, limits, size);
+        const platform::FdGuard file = OpenInput(path, limits, size);
         std::string buffer;
         for (std::size_t done = 0; done < size;) {
             if (done > 0 && limits.stopRequested && limits.stopRequested())
                 throw ReadInterrupted();
             buffer.clear();
-            if (const int error = ReadUpTo(file.fd, std::min(blockSize, size - done), {}, buffer))
+            if (const int error = ReadUpTo(file.get(), std::min(blockSize, size - done), {}, buffer))
                 throw platform::FileError::FromErrno(platform::kCannotOpen, path, error);
             if (buffer.empty())
                 break; // the file became shorter

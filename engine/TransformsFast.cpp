@@ -557,6 +557,19 @@ void ApplyRulesFast(std::string& whole, std::string_view ruleLine, std::optional
     }
 }
 
+#if VERDALO_SSE2_SCANS
+namespace {
+// Where the CRs, LFs and zero bytes of a block stand (bit i for byte i).
+unsigned LineBreakStops(__m128i block)
+{
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                       _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+} // namespace
+#endif
+
 std::string JoinedTextFast(std::string bytes)
 {
     // Close up over every CR and LF, in place, up to the first zero byte.
@@ -568,14 +581,9 @@ std::string JoinedTextFast(std::string bytes)
     // Sixteen bytes at a time. The writing never runs ahead of the reading:
     // a block is written whole where that loses only bytes already read
     // (the break bytes before it have made room, or nothing has moved yet).
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
     while (end - r >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-                                           _mm_cmpeq_epi8(block, zero));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        const unsigned found = LineBreakStops(block);
         if (found == 0) {
             // The usual block: its step does not wait for its bytes.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(w), block);
@@ -619,15 +627,10 @@ JoinedCopy CopyJoinedFast(std::string_view bytes, char* out)
     // Sixteen bytes at a time, each block stored whole: the output never
     // runs ahead of the input, so a block always fits in `out`. A break
     // byte keeps the bytes before it and the next block starts after it.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
     while (end - r >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w), block);
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-                                           _mm_cmpeq_epi8(block, zero));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        const unsigned found = LineBreakStops(block);
         if (found == 0) {
             w += 16;
             r += 16;

@@ -1,6 +1,6 @@
 #include "DirSearch.h"
 
-#include "FdGuard.h"
+#include "platform/FdGuard.h"
 #include "PlainFiles.h"
 
 #include <cerrno>
@@ -43,7 +43,6 @@ bool IsDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-using detail::FdGuard;
 
 // Opens `folder` to list it; -1 and errno as opendir() sets them. Not
 // blocking, as opendir(), should the name stand for a pipe meanwhile.

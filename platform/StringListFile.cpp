@@ -1,6 +1,6 @@
 #include "StringListFile.h"
 
-#include "FdGuard.h"
+#include "platform/FdGuard.h"
 #include "FileBytes.h"
 #include "FileError.h"
 #include "SaveRoute.h"
@@ -19,7 +19,6 @@
 namespace platform {
 namespace {
 
-using detail::FdGuard;
 
 [[noreturn]] void ThrowOpen(const std::string& path, int errorNumber)
 {
