@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -102,10 +103,10 @@ public:
 
     // stat() (`flags` 0) or lstat() (AT_SYMLINK_NOFOLLOW) of `name` in the
     // folder; through the whole path when the folder could not be opened.
-    bool Look(const std::string& name, struct stat& st, int flags) const
+    bool Look(const char* name, struct stat& st, int flags) const
     {
         if (fd_.get() >= 0)
-            return ::fstatat(fd_.get(), name.c_str(), &st, flags) == 0;
+            return ::fstatat(fd_.get(), name, &st, flags) == 0;
         const std::string path = folder_ + name;
         return (flags == 0 ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
     }
@@ -115,69 +116,187 @@ private:
     platform::FdGuard fd_;
 };
 
+// The source and output folders of a pass, held open; most often the
+// outputs go to the source folder itself, opened once then.
+class PassFolders {
+public:
+    PassFolders(const std::string& sourceText, const std::string& outputText) : source_(sourceText)
+    {
+        if (outputText != sourceText)
+            other_.emplace(outputText);
+    }
+    const FolderHandle& Source() const { return source_; }
+    const FolderHandle& Output() const { return other_ ? *other_ : source_; }
+
+private:
+    FolderHandle source_;
+    std::optional<FolderHandle> other_;
+};
+
 bool Later(const timespec& a, const timespec& b)
 {
     return std::tie(a.tv_sec, a.tv_nsec) > std::tie(b.tv_sec, b.tv_nsec);
 }
 
+// The outputs of a list of inputs: their names, each ended by a NUL in one
+// text, and which output each input gives.
+struct OutputNames {
+    std::string text;
+    std::vector<std::uint32_t> at;       // where each output's name begins in `text`
+    std::vector<std::uint32_t> of;       // for each input, its output
+    std::vector<std::uint8_t> listed;    // the output is itself a listed input
+    bool allListed = false;              // every output is a listed input
+};
+
+void AddOutput(OutputNames& outputs, std::string_view base, std::string_view extension)
+{
+    outputs.at.push_back(static_cast<std::uint32_t>(outputs.text.size()));
+    outputs.text.append(base).append(extension).push_back('\0');
+}
+
+OutputNames NameOutputs(const std::vector<std::string>& inputs, std::string_view extension)
+{
+    OutputNames outputs;
+    outputs.of.reserve(inputs.size());
+    // The usual list: every name has a '.' and the same text after its
+    // last one. Then no two names give one output, and the outputs are
+    // listed inputs exactly when that text is the outputs' extension.
+    const std::size_t firstDot = inputs.front().rfind('.');
+    const std::string_view common =
+        firstDot == std::string::npos ? std::string_view() : std::string_view(inputs.front()).substr(firstDot);
+    const bool sameExtension = !common.empty() && std::all_of(inputs.begin(), inputs.end(), [common](const std::string& name) {
+        return name.size() >= common.size() && std::string_view(name).substr(name.size() - common.size()) == common &&
+               name.rfind('.') == name.size() - common.size();
+    });
+    if (sameExtension) {
+        std::size_t bytes = 0;
+        for (const std::string& name : inputs)
+            bytes += name.size() - common.size() + extension.size() + 1;
+        outputs.text.reserve(bytes);
+        outputs.at.reserve(inputs.size());
+        for (const std::string& name : inputs) {
+            outputs.of.push_back(static_cast<std::uint32_t>(outputs.at.size()));
+            AddOutput(outputs, std::string_view(name).substr(0, name.size() - common.size()), extension);
+        }
+        outputs.allListed = common == extension;
+        outputs.listed.assign(outputs.at.size(), outputs.allListed ? 1 : 0);
+        return outputs;
+    }
+    // Several inputs may give one output ("a.htm" and "a.html").
+    std::unordered_map<std::string, std::uint32_t> index;
+    for (const std::string& name : inputs) {
+        const auto [it, added] =
+            index.emplace(BaseNameOf(name) + std::string(extension), static_cast<std::uint32_t>(outputs.at.size()));
+        if (added)
+            AddOutput(outputs, it->first, {});
+        outputs.of.push_back(it->second);
+    }
+    outputs.listed.assign(outputs.at.size(), 0);
+    for (const std::string& name : inputs)
+        if (const auto it = index.find(name); it != index.end())
+            outputs.listed[it->second] = 1;
+    return outputs;
+}
+
+// What a look found: a regular file for an output, anything for an input.
+struct Seen {
+    timespec time{};
+    bool found = false;
+};
+
 } // namespace
 
-std::unordered_set<std::string> Converter::UpToDateOutputs()
+bool Converter::UpToDateFiles::Holds(std::size_t index, const std::string& name) const
 {
+    if (!any_)
+        return false;
+    if (index < names_.size() && names_[index] == name)
+        return outputFresh_[outputOf_[index]] != 0;
+    const std::string base = BaseNameOf(name);
+    for (std::size_t k = 0; k < names_.size(); ++k)
+        if (outputFresh_[outputOf_[k]] != 0 && BaseNameOf(names_[k]) == base)
+            return true;
+    return false;
+}
+
+Converter::UpToDateFiles Converter::UpToDateOutputs()
+{
+    UpToDateFiles result;
     const std::string_view extension = OutputExtensionOf(window_.Direction());
     if (extension.empty())
-        return {};
-    // An input's path is the source folder, '/' and its name. The outputs
-    // most often go to the source folder itself, opened once then.
-    const std::string sourceText = window_.SourceFolderText() + platform::kPathSeparator;
-    const std::string outputText = OutputFolderOf(window_.ResultFolderText());
-    const FolderHandle sourceFolder(sourceText);
-    std::optional<FolderHandle> otherFolder;
-    const FolderHandle& outputFolder = outputText == sourceText ? sourceFolder : otherFolder.emplace(outputText);
-    // The listed inputs, the names of their outputs, and which output each
-    // input gives (several inputs may give one: "a.htm" and "a.html").
-    std::vector<std::string> inputs;
-    std::vector<std::size_t> outputOf;
-    std::vector<std::string> outputs;
-    std::unordered_map<std::string, std::size_t> outputIndex;
+        return result;
+    std::vector<std::string>& inputs = result.names_;
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
         std::optional<std::string> name = window_.FileListName(i);
         if (!name)
             break;
-        const auto [at, added] = outputIndex.emplace(BaseNameOf(*name) + std::string(extension), outputs.size());
-        if (added)
-            outputs.push_back(at->first);
-        outputOf.push_back(at->second);
         inputs.push_back(std::move(*name));
     }
+    if (inputs.empty())
+        return result;
+    OutputNames outputs = NameOutputs(inputs, extension);
+    result.outputOf_ = std::move(outputs.of);
+    // An output that is itself a listed input is left to the rule that
+    // keeps listed inputs.
+    if (outputs.allListed)
+        return result;
 
-    // The outputs' times are looked up beside the inputs' when there are
-    // enough of them: each look is a system call of a few microseconds,
-    // and they are most of a run that finds everything up to date.
-    std::vector<std::optional<timespec>> outputTime(outputs.size());
-    auto lookAtOutputs = [&outputs, &outputTime, &outputFolder] {
-        for (std::size_t j = 0; j < outputs.size(); ++j) {
-            struct stat st {};
-            if (outputFolder.Look(outputs[j], st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode))
-                outputTime[j] = st.st_mtim;
+    // An input's path is the source folder, '/' and its name.
+    const std::string sourceText = window_.SourceFolderText() + platform::kPathSeparator;
+    const std::string outputText = OutputFolderOf(window_.ResultFolderText());
+    const PassFolders folders(sourceText, outputText);
+
+    // One look for each input, then one for each output. Each look is a
+    // system call of a few microseconds, and they are most of a run that
+    // finds everything up to date: in a big folder they are shared with the
+    // side thread, a few at a time, whoever comes first taking the next.
+    const std::size_t inputCount = inputs.size();
+    const std::size_t lookCount = inputCount + outputs.at.size();
+    std::vector<Seen> seen(lookCount);
+    auto look = [&](std::size_t i) {
+        struct stat st {};
+        Seen& s = seen[i];
+        if (i < inputCount)
+            s.found = folders.Source().Look(inputs[i].c_str(), st, 0);
+        else
+            s.found = folders.Output().Look(outputs.text.c_str() + outputs.at[i - inputCount], st, AT_SYMLINK_NOFOLLOW) &&
+                      S_ISREG(st.st_mode);
+        if (s.found)
+            s.time = st.st_mtim;
+    };
+    constexpr std::size_t kLooksPerClaim = 16;
+    constexpr std::size_t kLooksWorthSharing = 4 * kLooksPerClaim;
+    std::atomic<std::size_t> nextLook{0};
+    auto takeLooks = [&] {
+        for (;;) {
+            const std::size_t begin = nextLook.fetch_add(kLooksPerClaim, std::memory_order_relaxed);
+            if (begin >= lookCount)
+                return;
+            const std::size_t end = std::min(begin + kLooksPerClaim, lookCount);
+            for (std::size_t i = begin; i < end; ++i)
+                look(i);
         }
     };
-    constexpr std::size_t kLooksWorthAThread = 32;
-    SideThread* side = nullptr;
-    if (outputs.size() >= kLooksWorthAThread) {
-        if (!side_)
-            side_ = std::make_unique<SideThread>();
-        side = side_.get();
-        side->Start(lookAtOutputs);
-    }
-    struct WaitForSide {
-        SideThread* side;
-        ~WaitForSide()
+    struct Share {
+        SideThread* side = nullptr;
+        // The pass never waits for the side thread to wake: when the pass
+        // has taken the last looks, a side thread still asleep is called
+        // off, and one under way is waited for.
+        void End()
         {
             if (side)
-                side->Wait(); // before what it looks at goes, however this ends
+                std::exchange(side, nullptr)->WaitOrWithdraw();
         }
-    } waitForSide{side};
+        ~Share() { End(); } // before what it looks at goes, however this ends
+    } share;
+    if (lookCount >= kLooksWorthSharing) {
+        if (!side_)
+            side_ = std::make_unique<SideThread>();
+        share.side = side_.get();
+        share.side->Start([&takeLooks] { takeLooks(); });
+    }
+    takeLooks();
+    share.End();
 
     // The newest modification time of the inputs of each output; an input
     // that cannot be looked at counts as newest of all.
@@ -185,35 +304,30 @@ std::unordered_set<std::string> Converter::UpToDateOutputs()
         timespec time{};
         bool unknown = false;
     };
-    std::vector<Newest> newest(outputs.size());
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        Newest& n = newest[outputOf[k]];
-        struct stat st {};
-        if (!sourceFolder.Look(inputs[k], st, 0))
+    std::vector<Newest> newest(outputs.at.size());
+    for (std::size_t k = 0; k < inputCount; ++k) {
+        Newest& n = newest[result.outputOf_[k]];
+        if (!seen[k].found)
             n.unknown = true;
-        else if (Later(st.st_mtim, n.time))
-            n.time = st.st_mtim;
+        else if (Later(seen[k].time, n.time))
+            n.time = seen[k].time;
     }
-    if (side)
-        side->Wait();
-    else
-        lookAtOutputs();
-
-    std::unordered_set<std::string> upToDate;
-    for (std::size_t j = 0; j < outputs.size(); ++j) {
-        // An output that is itself a listed input is left to the rule that
-        // keeps listed inputs.
-        if (newest[j].unknown || !outputTime[j] || window_.FileListHolds(outputs[j]))
+    result.outputFresh_.assign(outputs.at.size(), 0);
+    for (std::size_t j = 0; j < outputs.at.size(); ++j) {
+        const Seen& output = seen[inputCount + j];
+        if (newest[j].unknown || !output.found || outputs.listed[j] != 0)
             continue;
-        if (!Later(newest[j].time, *outputTime[j]))
-            upToDate.insert(outputs[j]);
+        if (!Later(newest[j].time, output.time)) {
+            result.outputFresh_[j] = 1;
+            result.any_ = true;
+        }
     }
-    return upToDate;
+    return result;
 }
 
 void Converter::ConvertFiles()
 {
-    const std::unordered_set<std::string> upToDate = OnlyNewer ? UpToDateOutputs() : std::unordered_set<std::string>();
+    const UpToDateFiles upToDate = OnlyNewer ? UpToDateOutputs() : UpToDateFiles();
     if (workers_) {
         HandFilesToWorkers(upToDate);
         return;
@@ -242,7 +356,7 @@ ReadLimits Converter::LimitsOfRun()
 
 // Converts file `i` of the list; false when the pass must end (the list
 // became shorter, or a stop ended the file's read).
-bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string>& upToDate)
+bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
 {
     TextLines.clear();
     WholeText = std::string(); // last file's text: not kept while the next one loads
@@ -256,13 +370,11 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     BaseName = BaseNameOf(name);
     const std::string sourceFolder = window_.SourceFolderText();
     SourcePath = SourcePathOf(sourceFolder, name);
-    if (!upToDate.empty()) {
-        const std::string outputName = BaseName + std::string(OutputExtensionOf(window_.Direction()));
-        if (upToDate.count(outputName) != 0) {
-            const std::string outputPath = OutputFolderOf(window_.ResultFolderText()) + outputName;
-            window_.ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
-            return true;
-        }
+    if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
+        const std::string outputPath =
+            OutputFolderOf(window_.ResultFolderText()) + BaseName + std::string(OutputExtensionOf(window_.Direction()));
+        window_.ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
+        return true;
     }
     // The file is read here. Readable text is made as the page is read
     // when the settings ask for it as the read begins, so that a big page
@@ -371,53 +483,63 @@ bool Converter::ConvertFile(std::int32_t i, const std::unordered_set<std::string
     return true;
 }
 
-void Converter::HandFilesToWorkers(const std::unordered_set<std::string>& upToDate)
+void Converter::HandFilesToWorkers(const UpToDateFiles& upToDate)
 {
     // The same decisions as the pass above makes for each file, in the same
     // order, with the file's reading, converting and writing left to the
-    // workers. The folders' identities are looked up once for each text.
+    // workers. The folders' identities are looked up once for each text,
+    // when a file first needs them.
+    bool identified = false;
     std::string identifiedSource, identifiedOutput;
     std::optional<platform::FolderId> source, output;
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
         if (window_.StopRequested())
             return;
-        const std::optional<std::string> listed = window_.FileListName(i);
+        std::optional<std::string> listed = window_.FileListName(i);
         if (!listed)
             return;
-        const std::string& name = *listed;
+        std::string& name = *listed;
         BaseName = BaseNameOf(name);
         const std::string sourceFolder = window_.SourceFolderText();
         SourcePath = SourcePathOf(sourceFolder, name);
         OutputFolder = OutputFolderOf(window_.ResultFolderText());
-        if (i == 0 || sourceFolder != identifiedSource)
+        const Direction direction = window_.Direction();
+        const std::string_view extension = OutputExtensionOf(direction);
+        if (!extension.empty()) {
+            OutputPath.assign(OutputFolder).append(BaseName).append(extension);
+            if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
+                // Nothing to read or write: only the report, in its turn.
+                workers_->Skip(SkippedConversion{std::move(name), OutputPath, {}, SkipCause::UpToDate});
+                continue;
+            }
+        }
+        if (!identified || sourceFolder != identifiedSource)
             source = platform::IdentifyFolder(identifiedSource = sourceFolder);
-        if (i == 0 || OutputFolder != identifiedOutput) {
+        if (!identified || OutputFolder != identifiedOutput) {
             identifiedOutput = OutputFolder;
             // Most often the source folder, just looked up, by another name.
             output = OutputFolder == sourceFolder + platform::kPathSeparator ? source
                                                                             : platform::IdentifyFolder(OutputFolder);
         }
+        identified = true;
 
         FileTask task;
         task.name = name;
         task.sourcePath = SourcePath;
         task.baseName = BaseName;
-        task.settings.direction = window_.Direction();
+        task.settings.direction = direction;
         task.settings.charsPerLine = CharsPerLine;
         task.settings.readable = window_.ReadableText();
         task.settings.ruleLine = RuleLine;
         task.settings.caption = window_.WindowCaption();
         task.maxFileSize = MaxFileSize;
-        const std::string_view extension = OutputExtensionOf(task.settings.direction);
         if (!extension.empty()) {
             const std::string outputName = BaseName + std::string(extension);
             OutputPath = OutputFolder + outputName;
             task.outputPath = OutputPath;
             task.outputKey = output ? std::to_string(output->dev) + ":" + std::to_string(output->ino) + "/" + outputName
                                     : OutputPath;
-            if (upToDate.count(outputName) != 0)
-                task.skip = SkippedConversion{name, OutputPath, {}, SkipCause::UpToDate};
-            else if (window_.FileListHolds(outputName) && source && output && *source == *output)
+            if (window_.FileListHolds(outputName) && source && output && *source == *output)
                 task.skip = SkippedConversion{name, OutputPath, outputName};
         }
         if (!task.skip)

@@ -121,14 +121,32 @@ private:
     void ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen);
     void ReportUnreadable(const std::string& folder, int error);
 
+    // Which files of a folder's list are skipped as up to date, decided
+    // for the whole list when the folder's pass begins.
+    class UpToDateFiles {
+    public:
+        // True when file `index` of the list, listed now as `name`, gives
+        // an output found up to date. A name that is not the one decided
+        // for `index` (the list changed) is judged by its output's name.
+        bool Holds(std::size_t index, const std::string& name) const;
+        bool Any() const { return any_; }
+
+    private:
+        friend class Converter;
+        std::vector<std::string> names_;         // the list when decided
+        std::vector<std::uint32_t> outputOf_;    // for each name, its output
+        std::vector<std::uint8_t> outputFresh_;  // for each output: up to date
+        bool any_ = false;
+    };
+
     std::unordered_set<std::string> unreadable_; // folders reported this run
     std::vector<std::string> outputFolders_;     // folders written into this run
     void NoteOutputFolder();
-    void HandFilesToWorkers(const std::unordered_set<std::string>& upToDate);
-    std::unordered_set<std::string> UpToDateOutputs();
+    void HandFilesToWorkers(const UpToDateFiles& upToDate);
+    UpToDateFiles UpToDateOutputs();
     void WalkFolders();
     ReadLimits LimitsOfRun();
-    bool ConvertFile(std::int32_t i, const std::unordered_set<std::string>& upToDate);
+    bool ConvertFile(std::int32_t i, const UpToDateFiles& upToDate);
     bool SaveUnlessListedInput(const OutputLines& lines, const std::string& name,
                                const std::string& sourceFolder, std::string_view extension);
 

@@ -240,8 +240,11 @@ void FileWorkers::Submit(FileTask task)
 {
     // A file skipped as up to date is not read: there is nothing for a
     // worker to do, only its report to keep in order.
-    const bool noWork = task.skip && task.skip->cause == SkipCause::UpToDate;
-    if (!noWork && threads_.empty())
+    if (task.skip && task.skip->cause == SkipCause::UpToDate) {
+        Skip(std::move(*task.skip));
+        return;
+    }
+    if (threads_.empty())
         StartWorkers();
     std::unique_lock<std::mutex> lock(mutex_);
     // An earlier file with the same output is written first.
@@ -251,21 +254,31 @@ void FileWorkers::Submit(FileTask task)
     MakeRoom(lock);
     if (failed_ || firstError_)
         RetireAllAndThrow(lock);
-    if (noWork && inFlight_.empty()) {
-        lock.unlock();
-        hooks_.reportSkipped(*task.skip);
-        return;
-    }
     if (!task.outputKey.empty())
         ++pendingOutputs_[task.outputKey];
     auto slot = std::make_unique<Slot>();
     slot->task = std::move(task);
-    if (noWork)
-        slot->state = State::Done;
     inFlight_.push_back(std::move(slot));
     lock.unlock();
-    if (!noWork)
-        workAvailable_.notify_one();
+    workAvailable_.notify_one();
+}
+
+void FileWorkers::Skip(SkippedConversion skip)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    MakeRoom(lock);
+    if (failed_ || firstError_)
+        RetireAllAndThrow(lock);
+    if (inFlight_.empty()) {
+        lock.unlock();
+        hooks_.reportSkipped(skip);
+        return;
+    }
+    // Nothing writes its output, so no later file waits for it.
+    auto slot = std::make_unique<Slot>();
+    slot->task.skip = std::move(skip);
+    slot->state = State::Done;
+    inFlight_.push_back(std::move(slot));
 }
 
 void FileWorkers::Finish()

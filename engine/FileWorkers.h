@@ -75,6 +75,10 @@ public:
     // file has failed, finishes the files under way and throws the error of
     // the first failed file in listing order.
     void Submit(FileTask task);
+    // Hands over, in its turn, a file that needs nothing read or written
+    // (skipped as up to date): its skip is reported at once when no file is
+    // in flight, else after theirs. Throws as Submit does.
+    void Skip(SkippedConversion skip);
 
     // Waits for every file handed over and reports their skips; throws as
     // Submit does. The workers then take new files again.

@@ -40,6 +40,17 @@ void SideThread::Wait()
     changed_.wait(lock, [this] { return !busy_; });
 }
 
+void SideThread::WaitOrWithdraw()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (busy_ && work_) { // not yet taken by the side thread
+        work_ = nullptr;
+        busy_ = false;
+        return;
+    }
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
 void SideThread::Serve()
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -47,7 +58,7 @@ void SideThread::Serve()
         changed_.wait(lock, [this] { return busy_ || ending_; });
         if (!busy_)
             return;
-        std::function<void()> work = std::move(work_);
+        std::function<void()> work = std::exchange(work_, nullptr);
         lock.unlock();
         work();
         work = nullptr;

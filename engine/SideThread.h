@@ -23,6 +23,11 @@ public:
     void Start(std::function<void()> work);
     // Returns when the work started last has ended.
     void Wait();
+    // As Wait(), but work the side thread has not begun yet is taken back
+    // and never runs: for work the caller shares out from its own part
+    // (the caller does what the side thread did not), so that the caller
+    // never waits for the side thread to wake.
+    void WaitOrWithdraw();
 
 private:
     void Serve();

@@ -316,37 +316,83 @@ TEST(BatchTool, NewerConvertsOnlyWhatChanged)
     }
 }
 
-// A folder with enough outputs that their times are looked up on a second
-// thread, beside the inputs': each decision must still pair the right times.
+// A folder with enough files that the looks at their times are shared
+// with a second thread: each decision must still pair the right times, for
+// outputs of one input and outputs two inputs share alike, with outputs
+// missing and outputs that are links.
 TEST(BatchTool, NewerDecidesEachFileOfABigFolder)
 {
-    for (const std::string jobs : {"1", "2"}) {
-        SCOPED_TRACE("--jobs " + jobs);
-        ScratchFolder site, scratch;
-        const int pages = 90;
-        int missing = 0;
-        auto page = [&](int i) { return site / ("p" + std::to_string(i) + ".htm"); };
-        auto output = [&](int i) { return site / ("p" + std::to_string(i) + ".txt"); };
-        for (int i = 0; i < pages; ++i) {
-            WriteBytes(page(i), "<p>" + std::to_string(i));
-            WriteBytes(output(i), "old output");
-            // Every third input is newer than its output; one output in
-            // seven is missing.
-            SetModified(page(i), i % 3 == 0 ? 3000 : 1000);
-            SetModified(output(i), 2000);
-            if (i % 7 == 0)
-                missing += std::filesystem::remove(output(i));
+    for (const bool pairs : {false, true}) {
+        for (const std::string jobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string(pairs ? "every fifth page with a partner, " : "") + "--jobs " + jobs);
+            ScratchFolder site, scratch;
+            const int pages = 90;
+            auto page = [&](int i) { return "p" + std::to_string(i) + ".htm"; };
+            auto partner = [&](int i) { return "p" + std::to_string(i) + ".html"; };
+            auto output = [&](int i) { return "p" + std::to_string(i) + ".txt"; };
+            auto hasPartner = [&](int i) { return pairs && i % 5 == 0; };
+            auto missing = [](int i) { return i % 7 == 0; };
+            auto link = [&](int i) { return i % 11 == 0 && !missing(i); };
+            // Every third page is newer than its output, and every second
+            // partner; one output in seven is missing, and one in eleven
+            // is a link to its page.
+            auto convert = [&](int i) { return i % 3 == 0 || missing(i) || (hasPartner(i) && i % 10 == 0); };
+            int met = 0;
+            for (int i = 0; i < pages; ++i) {
+                WriteBytes(site / page(i), "<p>" + std::to_string(i));
+                SetModified(site / page(i), i % 3 == 0 ? 3000 : 1000);
+                ++met;
+                if (hasPartner(i)) {
+                    WriteBytes(site / partner(i), "<p>" + std::to_string(i) + " again");
+                    SetModified(site / partner(i), i % 10 == 0 ? 3000 : 500);
+                    ++met;
+                }
+                if (link(i)) {
+                    ASSERT_EQ(::symlink(page(i).c_str(), (site / output(i)).c_str()), 0);
+                    ++met;
+                } else if (!missing(i)) {
+                    WriteBytes(site / output(i), "old output");
+                    SetModified(site / output(i), 2000);
+                    ++met;
+                }
+            }
+            const ToolResult r = RunTool("--newer --jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch);
+
+            // The skips come in listing order: by name.
+            std::vector<std::pair<std::string, int>> listed;
+            for (int i = 0; i < pages; ++i) {
+                listed.emplace_back(page(i), i);
+                if (hasPartner(i))
+                    listed.emplace_back(partner(i), i);
+            }
+            std::sort(listed.begin(), listed.end());
+            std::string skips;
+            int written = 0, skipped = 0, upToDate = 0;
+            for (const auto& [name, i] : listed) {
+                if (link(i)) {
+                    skips += "Skipped " + name + ": its output " + site.path() + "/" + output(i) +
+                             " is a symbolic link, not a regular file\n";
+                    ++skipped;
+                } else if (!convert(i)) {
+                    ++upToDate;
+                }
+            }
+            for (int i = 0; i < pages; ++i) {
+                SCOPED_TRACE(i);
+                if (link(i)) {
+                    EXPECT_TRUE(std::filesystem::is_symlink(site / output(i)));
+                    continue;
+                }
+                written += convert(i);
+                // A shared output holds the later input in the list.
+                const std::string text = hasPartner(i) ? std::to_string(i) + " again" : std::to_string(i);
+                EXPECT_EQ(ReadBytes(site / output(i)), convert(i) ? "\r\n\r\n" + text + "\r\n" : "old output");
+            }
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, skips + std::to_string(met) + " files and 0 folders met; " + std::to_string(written) +
+                                 " files written, " + std::to_string(skipped) + " skipped, " + std::to_string(upToDate) +
+                                 " up to date.\n");
         }
-        const ToolResult r = RunTool("--newer --jobs " + jobs + " " + Quote(site.path()), scratch.path(), scratch);
-        EXPECT_EQ(r.exitCode, 0);
-        int written = 0;
-        for (int i = 0; i < pages; ++i) {
-            const bool convert = i % 3 == 0 || i % 7 == 0;
-            written += convert;
-            EXPECT_EQ(ReadBytes(output(i)), convert ? "\r\n\r\n" + std::to_string(i) + "\r\n" : "old output") << i;
-        }
-        EXPECT_EQ(r.err, std::to_string(2 * pages - missing) + " files and 0 folders met; " + std::to_string(written) +
-                             " files written, 0 skipped, " + std::to_string(pages - written) + " up to date.\n");
     }
 }
 
