@@ -20,7 +20,8 @@ BatchWindow::BatchWindow(BatchSettings settings, const std::string& sourceFolder
 void BatchWindow::ReadList()
 {
     list_ = engine::ListedFiles(source_, settings_.mask);
-    listed_ = std::unordered_set<std::string>(list_.begin(), list_.end());
+    listed_.clear();
+    listedMade_ = false;
     std::lock_guard<std::mutex> lock(progressMutex_);
     listSize_ = list_.size();
 }
@@ -34,7 +35,16 @@ std::optional<std::string> BatchWindow::FileListName(std::int32_t index)
     return list_[static_cast<std::size_t>(index)];
 }
 
-bool BatchWindow::FileListHolds(const std::string& name) { return listed_.count(name) != 0; }
+bool BatchWindow::FileListHolds(const std::string& name)
+{
+    // Made when first asked for: a folder whose files are all up to date
+    // never asks.
+    if (!listedMade_) {
+        listed_.insert(list_.begin(), list_.end());
+        listedMade_ = true;
+    }
+    return listed_.count(name) != 0;
+}
 
 void BatchWindow::EnterFolder(const std::string& folder)
 {

@@ -72,7 +72,8 @@ private:
     std::string source_;
     std::string result_;
     platform::StringList list_;
-    std::unordered_set<std::string> listed_;
+    std::unordered_set<std::string> listed_; // the names of list_, once asked for
+    bool listedMade_ = false;
     std::atomic<bool>& stop_;
     std::FILE* skipReport_ = stderr;
     NameStyle stderrNames_ = NameStyleFor(2);
