@@ -85,13 +85,15 @@ void BatchWindow::ReportSkipped(const engine::SkippedConversion& skipped)
 
 void BatchWindow::ReportUnreadableFolder(const std::string& folder, const std::string& reason)
 {
+    // The scan reports on a thread of its own.
+    std::lock_guard<std::mutex> lock(progressMutex_);
     if (showProgress_)
         std::fputs("\r\033[K", stderr);
     std::fprintf(stderr, "verdalo-batch: %s\n", engine::DescribeUnreadableFolder(Shown(folder, stderrNames_), reason).c_str());
     drawn_ = -1;
 }
 
-void BatchWindow::StartProgress(const platform::StringList& folders)
+void BatchWindow::StartProgress(const std::atomic<std::size_t>& folders)
 {
     std::lock_guard<std::mutex> lock(progressMutex_);
     showProgress_ = ::isatty(STDERR_FILENO) == 1;
@@ -107,9 +109,9 @@ void BatchWindow::FileStarted()
 
 void BatchWindow::DrawProgress()
 {
-    if (!showProgress_ || !folders_ || folders_->empty())
+    const std::size_t folders = folders_ ? folders_->load() : 0;
+    if (!showProgress_ || folders == 0)
         return;
-    const std::size_t folders = folders_->size();
     // With workers a file may be read after the pass has entered the next
     // folder: the fraction is held below 1.
     const double inFolder =

@@ -57,10 +57,10 @@ public:
     int SkippedCount() const { return skipped_; }
     int UpToDateCount() const { return upToDate_; }
 
-    // Progress on stderr, when it is a terminal, over the run's `folders`
-    // (read when drawing: the scan fills the list first). FileStarted is
-    // called for every file read, from any thread.
-    void StartProgress(const platform::StringList& folders);
+    // Progress on stderr, when it is a terminal, over the run's folders,
+    // `folders` of them (read when drawing: the scan finds them as the run
+    // goes). FileStarted is called for every file read, from any thread.
+    void StartProgress(const std::atomic<std::size_t>& folders);
     void FileStarted();
     void EndProgress();
 
@@ -83,7 +83,7 @@ private:
     // The progress, drawn by the pass's thread and the workers alike.
     std::mutex progressMutex_;
     bool showProgress_ = false;
-    const platform::StringList* folders_ = nullptr;
+    const std::atomic<std::size_t>* folders_ = nullptr;
     std::size_t folderIndex_ = 0; // folders entered so far
     std::size_t filesInFolder_ = 0;
     std::size_t listSize_ = 0;    // names in the file list

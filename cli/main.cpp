@@ -105,6 +105,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint
     converter.CharsPerLine = width;
     converter.OnlyNewer = o.newer;
     converter.MaxFileSize = maxSize;
+    converter.ScanBesideThePass = true;
     // A dry run reads and writes nothing: nothing to share out.
     std::optional<engine::FileWorkers> workers;
     if (jobs > 1 && !o.dryRun) {
@@ -120,7 +121,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint
 
     int status = cli::kDone;
     try {
-        window.StartProgress(converter.FolderList);
+        window.StartProgress(converter.FolderListLength);
         converter.ConvertFolders();
     } catch (const platform::FileError& e) {
         window.EndProgress();

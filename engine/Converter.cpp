@@ -18,6 +18,8 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
@@ -53,6 +55,20 @@ void Converter::BeginRun(const std::string& sourceText)
     FolderList.clear();
     SourceRoot = sourceText;
     FolderList.push_back(SourceRoot);
+    FolderListLength = FolderList.size();
+}
+
+void Converter::UseWorkers(FileWorkers* workers)
+{
+    workers_ = workers;
+    if (workers_)
+        workers_->BeforeEachReport([this] { AwaitScan(); });
+}
+
+void Converter::ReportSkipped(const SkippedConversion& skipped)
+{
+    AwaitScan();
+    window_.ReportSkipped(skipped);
 }
 
 std::string Converter::SubstituteAll(std::string_view subject, std::string_view pattern,
@@ -74,7 +90,7 @@ bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::strin
         const auto source = platform::IdentifyFolder(sourceFolder);
         const auto output = platform::IdentifyFolder(OutputFolder);
         if (source && output && *source == *output) {
-            window_.ReportSkipped({name, OutputPath, outputName});
+            ReportSkipped({name, OutputPath, outputName});
             return false;
         }
     }
@@ -85,7 +101,7 @@ bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::strin
         files_.Save(lines, OutputPath);
         return true;
     } catch (const platform::RefusedFile& e) {
-        window_.ReportSkipped({name, OutputPath, {}, SkipCause::OutputNotRegular, e.reason()});
+        ReportSkipped({name, OutputPath, {}, SkipCause::OutputNotRegular, e.reason()});
         return false;
     }
 }
@@ -373,7 +389,7 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
     if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
         const std::string outputPath =
             OutputFolderOf(window_.ResultFolderText()) + BaseName + std::string(OutputExtensionOf(window_.Direction()));
-        window_.ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
+        ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
         return true;
     }
     // The file is read here. Readable text is made as the page is read
@@ -417,7 +433,7 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
             bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
         }
     } catch (const platform::RefusedFile& e) {
-        window_.ReportSkipped(RefusedInputSkip(name, e));
+        ReportSkipped(RefusedInputSkip(name, e));
         return true;
     } catch (const ReadInterrupted&) {
         return false; // stopped: nothing is written from a part of a file
@@ -565,7 +581,9 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
         base.push_back(platform::kPathSeparator);
     std::vector<platform::DirEntry> entries;
     int error = 0;
-    if (!platform::SearchFolderForWalk(base, entries, &error)) {
+    const bool listed = platform::SearchFolderForWalk(base, entries, &error);
+    FolderListed();
+    if (!listed) {
         ReportUnreadable(folder, error);
         return;
     }
@@ -590,13 +608,35 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
         if (entry.attributes == platform::kAttrFolder) {
             ++FolderCount;
             if (enter)
-                FolderList.push_back(child);
+                AppendFolder(child);
         } else {
             ++FileCount;
         }
         if (enter)
             ScanBelow(child, seen);
     }
+}
+
+void Converter::AppendFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(scanMutex_);
+    FolderList.push_back(folder);
+    FolderListLength = FolderList.size();
+}
+
+void Converter::FolderListed()
+{
+    // A folder is appended just before it is listed, and listed before any
+    // folder is appended after it: every folder of the list is listed now.
+    std::lock_guard<std::mutex> lock(scanMutex_);
+    foldersListed_ = FolderList.size();
+    scanMoved_.notify_all();
+}
+
+void Converter::ReportUnreadableByThePass(const std::string& folder, int error)
+{
+    AwaitScan();
+    ReportUnreadable(folder, error);
 }
 
 void Converter::ReportUnreadable(const std::string& folder, int error)
@@ -634,16 +674,88 @@ void Converter::NoteOutputFolder()
         outputFolders_.push_back(OutputFolder);
 }
 
+// The scan on a thread of its own, beside the pass. However the walk ends,
+// the scan's thread is waited for. After an error of the pass the scan still
+// goes to its end, as it would have before the pass began: the run's counts
+// and reports are the same.
+class Converter::ScanBeside {
+public:
+    explicit ScanBeside(Converter& converter) : c_(converter)
+    {
+        {
+            std::lock_guard<std::mutex> lock(c_.scanMutex_);
+            c_.scanRunning_ = true;
+            c_.scanError_ = nullptr;
+        }
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            Run(); // no thread to be had: the scan is done first
+        }
+    }
+    ~ScanBeside()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ScanBeside(const ScanBeside&) = delete;
+    ScanBeside& operator=(const ScanBeside&) = delete;
+
+private:
+    void Run()
+    {
+        std::exception_ptr error;
+        try {
+            c_.ScanFolder(c_.SourceRoot);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(c_.scanMutex_);
+        c_.scanRunning_ = false;
+        c_.foldersListed_ = c_.FolderList.size();
+        c_.scanError_ = error;
+        c_.scanMoved_.notify_all();
+    }
+
+    Converter& c_;
+    std::thread thread_;
+};
+
+bool Converter::NextFolder(std::size_t index, std::string& folder)
+{
+    std::unique_lock<std::mutex> lock(scanMutex_);
+    scanMoved_.wait(lock, [&] { return !scanRunning_ || index < foldersListed_; });
+    if (scanError_)
+        std::rethrow_exception(scanError_);
+    if (index >= FolderList.size())
+        return false;
+    folder = FolderList[index];
+    return true;
+}
+
+void Converter::AwaitScan()
+{
+    std::unique_lock<std::mutex> lock(scanMutex_);
+    scanMoved_.wait(lock, [this] { return !scanRunning_; });
+}
+
 void Converter::WalkFolders()
 {
-    if (window_.SubfoldersChecked())
-        ScanFolder(SourceRoot);
-    for (std::size_t i = 0; i < FolderList.size(); ++i) {
+    std::optional<ScanBeside> scan;
+    if (window_.SubfoldersChecked()) {
+        if (ScanBesideThePass && !SourceRoot.empty() && SourceRoot.front() == platform::kPathSeparator)
+            scan.emplace(*this);
+        else
+            ScanFolder(SourceRoot);
+    }
+    for (std::size_t i = 0;; ++i) {
         if (window_.StopRequested())
             return;
-        const std::string folder = FolderList[i];
+        std::string folder;
+        if (!NextFolder(i, folder))
+            break;
         if (const int error = platform::FolderListingError(folder); error != 0 && error != ENOENT) {
-            ReportUnreadable(folder, error);
+            ReportUnreadableByThePass(folder, error);
             continue;
         }
         window_.EnterFolder(folder);

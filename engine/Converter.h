@@ -16,8 +16,11 @@
 #include "platform/StringList.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -34,6 +37,8 @@ public:
     // --- Run state (prepared by BeginRun, filled by the walk) ---
     std::string SourceRoot;              // the source-folder text at the start
     platform::StringList FolderList;     // folders to convert, SourceRoot first
+    // FolderList's length, for a reader on another thread during a run.
+    std::atomic<std::size_t> FolderListLength{0};
     std::atomic<std::int32_t> FolderCount{0}; // plain folders the scan appended
     std::atomic<std::int32_t> FileCount{0};   // other entries the scan met
     std::atomic<std::int32_t> UnreadableFolderCount{0}; // folders that could not be read
@@ -46,6 +51,15 @@ public:
     // it is a regular file no older than every listed input that gives it.
     // The window never sets it.
     bool OnlyNewer = false;
+    // The scan runs on a thread of its own, and the pass begins each folder
+    // as soon as the scan has listed it, rather than after the whole tree:
+    // on a big tree the first files are converted at once. What the run
+    // finds and reports is what a scan done first gives, in the same
+    // order: the pass reports nothing (skips, folders it cannot read) until
+    // the scan has ended. Needs an absolute SourceRoot, since the pass
+    // changes the current folder; otherwise the scan is done first. The
+    // window never sets it.
+    bool ScanBesideThePass = false;
     // Inputs larger than this (in bytes, when they are opened) are skipped
     // (SkipCause::InputRefused) without being read.
     std::uint64_t MaxFileSize = kDefaultMaxFileSize;
@@ -108,7 +122,7 @@ public:
     // for them before it returns. The per-file fields then hold the names of
     // the last file decided, and no progress is shown. nullptr: the pass
     // converts each file itself.
-    void UseWorkers(FileWorkers* workers) { workers_ = workers; }
+    void UseWorkers(FileWorkers* workers);
 
 private:
     struct FolderIdHash {
@@ -119,7 +133,24 @@ private:
         }
     };
     void ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen);
+    void AppendFolder(const std::string& folder);
     void ReportUnreadable(const std::string& folder, int error);
+    // The pass's reports: each waits for a scan beside the pass to end.
+    void ReportSkipped(const SkippedConversion& skipped);
+    void ReportUnreadableByThePass(const std::string& folder, int error);
+
+    // A scan beside the pass (ScanBesideThePass).
+    class ScanBeside;
+    // The folder at `index` of FolderList, once the scan has listed it;
+    // false past the end of the list once the scan has ended.
+    bool NextFolder(std::size_t index, std::string& folder);
+    void AwaitScan();
+    void FolderListed(); // on the scan's thread: the folders appended so far are listed
+    std::mutex scanMutex_;
+    std::condition_variable scanMoved_;
+    bool scanRunning_ = false;        // a scan beside the pass has not ended
+    std::size_t foldersListed_ = 0;   // entries of FolderList the scan has listed
+    std::exception_ptr scanError_;    // what ended the scan beside the pass
 
     // Which files of a folder's list are skipped as up to date, decided
     // for the whole list when the folder's pass begins.

@@ -200,6 +200,8 @@ void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
     // ended at that file.
     if (slot->state == State::Done && slot->task.skip && !firstError_) {
         lock.unlock();
+        if (beforeReport_)
+            beforeReport_();
         hooks_.reportSkipped(*slot->task.skip);
         lock.lock();
     }
@@ -271,6 +273,8 @@ void FileWorkers::Skip(SkippedConversion skip)
         RetireAllAndThrow(lock);
     if (inFlight_.empty()) {
         lock.unlock();
+        if (beforeReport_)
+            beforeReport_();
         hooks_.reportSkipped(skip);
         return;
     }

@@ -83,6 +83,9 @@ public:
     // Waits for every file handed over and reports their skips; throws as
     // Submit does. The workers then take new files again.
     void Finish();
+    // `gate` is called on the pass's thread before each skip is reported,
+    // when something else must be reported first.
+    void BeforeEachReport(std::function<void()> gate) { beforeReport_ = std::move(gate); }
 
 private:
     enum class State { Waiting, Running, Done, Failed, Cancelled };
@@ -118,6 +121,7 @@ private:
 
     FileStore& files_;
     Hooks hooks_;
+    std::function<void()> beforeReport_;
     std::size_t window_;
 
     std::mutex mutex_;

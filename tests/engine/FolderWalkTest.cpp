@@ -13,6 +13,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <utility>
+#include <thread>
+#include <optional>
+#include <mutex>
+#include <functional>
+#include <condition_variable>
+#include <chrono>
 #include <unistd.h>
 #include <set>
 #include <string>
@@ -70,6 +77,35 @@ bool DepthFirst(const std::vector<std::string>& folders)
                 return false;
     }
     return true;
+}
+
+// Folders named `name`, one inside the other in `root`, beyond the 4096
+// bytes a path may have; made one step at a time from the folder above.
+// Gives the first path too long to open.
+std::string MakeTooDeep(const ScratchFolder& root, const std::string& name)
+{
+    int parent = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY);
+    std::string deep = root.path();
+    std::string firstTooLong;
+    for (int level = 0; parent >= 0 && level < 18; ++level) {
+        if (::mkdirat(parent, name.c_str(), 0755) != 0)
+            break;
+        const int child = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(parent);
+        parent = child;
+        deep += "/" + name;
+        if (firstTooLong.empty() && deep.size() >= PATH_MAX)
+            firstTooLong = deep;
+    }
+    if (parent >= 0)
+        ::close(parent);
+    return firstTooLong;
+}
+
+// The deep folders defeat a removal by path.
+void RemoveTooDeep(const ScratchFolder& root, const std::string& name)
+{
+    EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/" + name + "'").c_str()), 0);
 }
 
 struct WalkRun {
@@ -220,6 +256,171 @@ TEST(FolderWalk, HandlesLongPaths)
 }
 
 // ---------------------------------------------------------------------------
+// The scan beside the pass
+// ---------------------------------------------------------------------------
+
+// A window that the scan may call from its own thread. It logs the folders
+// the pass enters and what the run reports, in the order they come, with
+// the root's path taken out.
+class SharedWindow : public FakeWindow {
+public:
+    explicit SharedWindow(std::string root) : root_(std::move(root)) {}
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+    // Waits (a few seconds at most) until the pass has entered `folder`.
+    bool AwaitEntered(const std::string& folder)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::find(events_.begin(), events_.end(), "enter " + Short(folder)) != events_.end();
+        });
+    }
+    // Called on the scan's thread at each of its looks at the stop request.
+    std::function<void()> onScanLook;
+
+    bool StopRequested() override
+    {
+        if (std::this_thread::get_id() != pass_ && onScanLook)
+            onScanLook();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return FakeWindow::StopRequested();
+    }
+    void EnterFolder(const std::string& folder) override
+    {
+        Log("enter " + Short(folder));
+        FakeWindow::EnterFolder(folder);
+    }
+    void ReportSkipped(const engine::SkippedConversion& s) override { Log("skip " + Short(s.outputPath)); }
+    void ReportUnreadableFolder(const std::string& folder, const std::string& reason) override
+    {
+        Log("unreadable " + Short(folder) + ": " + reason);
+    }
+
+private:
+    // The path below the root, each deep folder's long name as "Q".
+    std::string Short(const std::string& path) const
+    {
+        std::string shown = path.rfind(root_, 0) == 0 ? "<root>" + path.substr(root_.size()) : path;
+        const std::string deep(250, 'q');
+        for (std::size_t at; (at = shown.find(deep)) != std::string::npos;)
+            shown.replace(at, deep.size(), "Q");
+        return shown;
+    }
+    void Log(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(event);
+        changed_.notify_all();
+    }
+    const std::string root_;
+    const std::thread::id pass_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+};
+
+struct SharedRun {
+    SharedRun(const std::string& root, bool beside) : window(root), converter(window)
+    {
+        window.ShowFolder(root);
+        converter.BeginRun(root);
+        converter.ScanBesideThePass = beside;
+    }
+    engine_test::KeepCurrentFolder keep;
+    SharedWindow window;
+    engine::Converter converter;
+};
+
+// With the scan beside the pass, a run finds, converts and reports exactly
+// what a run that scans first does, in the same order; with workers too.
+TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
+{
+    const std::vector<std::string> tree = {
+        "page.htm", "news/", "news/a.htm", "news/old/", "news/old/b.htm", ".h/", ".h/inner/", ".h/inner/c.htm",
+        "loop -> .", "alias -> news", "taken.htm", "taken.txt/", "news/old/busy.htm", "news/old/busy.txt/", "z/",
+        "z/d.htm"};
+    const std::string deepName(250, 'q');
+    struct Outcome {
+        std::vector<std::string> folders, entered, reports, outputs;
+        std::int32_t folderCount, fileCount, unreadableCount;
+    };
+    auto runOnce = [&](bool beside, int jobs) {
+        ScratchFolder root;
+        Build(root, tree);
+        EXPECT_FALSE(MakeTooDeep(root, deepName).empty());
+        SharedRun run(root.path(), beside);
+        std::optional<engine::FileWorkers> workers;
+        if (jobs > 0) {
+            engine::FileWorkers::Hooks hooks;
+            hooks.reportSkipped = [&run](const engine::SkippedConversion& s) { run.window.ReportSkipped(s); };
+            workers.emplace(jobs, engine::DiskFiles(), std::move(hooks));
+            run.converter.UseWorkers(&*workers);
+        }
+        run.converter.ConvertFolders();
+        Outcome o{Relative(root, run.converter.FolderList), {}, {}, {},
+                  run.converter.FolderCount, run.converter.FileCount, run.converter.UnreadableFolderCount};
+        // The folders entered, and the reports, each in their order: the
+        // pass enters folders while the scan still reports.
+        for (const std::string& e : run.window.Events())
+            (e.rfind("enter ", 0) == 0 ? o.entered : o.reports).push_back(e);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))
+            if (entry.is_regular_file() && entry.path().extension() == ".txt")
+                o.outputs.push_back(entry.path().string().substr(root.path().size()));
+        std::sort(o.outputs.begin(), o.outputs.end());
+        RemoveTooDeep(root, deepName);
+        return o;
+    };
+    const Outcome first = runOnce(false, 0);
+    ASSERT_EQ(first.unreadableCount, 1);
+    ASSERT_EQ(first.reports.size(), 3u); // the deep folder, taken.txt, busy.txt
+    for (const int jobs : {0, 1, 2}) {
+        SCOPED_TRACE("workers: " + std::to_string(jobs));
+        const Outcome beside = runOnce(true, jobs);
+        EXPECT_EQ(beside.folders, first.folders);
+        EXPECT_EQ(beside.entered, first.entered);
+        EXPECT_EQ(beside.reports, first.reports);
+        EXPECT_EQ(beside.outputs, first.outputs);
+        EXPECT_EQ(beside.folderCount, first.folderCount);
+        EXPECT_EQ(beside.fileCount, first.fileCount);
+        EXPECT_EQ(beside.unreadableCount, first.unreadableCount);
+    }
+}
+
+// The pass begins with the first folder while the scan is still under way;
+// what it has to report waits for the scan's own reports.
+TEST(FolderWalk, ThePassBeginsBeforeTheScanEnds)
+{
+    ScratchFolder root;
+    Build(root, {"a.htm", "taken.htm", "taken.txt/", "sub/", "sub/b.htm"});
+    const std::string deepName(250, 'q');
+    const std::string tooDeep = MakeTooDeep(root, deepName);
+    ASSERT_FALSE(tooDeep.empty());
+    SharedRun run(root.path(), true);
+    bool overlapped = false;
+    bool held = false;
+    // The scan's first look waits until the pass has entered the root.
+    run.window.onScanLook = [&] {
+        if (!std::exchange(held, true))
+            overlapped = run.window.AwaitEntered(root.path());
+    };
+    run.converter.ConvertFolders();
+    EXPECT_TRUE(overlapped);
+    const std::vector<std::string> events = run.window.Events();
+    const auto unreadable = std::find_if(events.begin(), events.end(),
+                                         [](const std::string& e) { return e.rfind("unreadable ", 0) == 0; });
+    const auto skip = std::find(events.begin(), events.end(), "skip <root>/taken.txt");
+    ASSERT_NE(unreadable, events.end());
+    ASSERT_NE(skip, events.end());
+    EXPECT_LT(unreadable - events.begin(), skip - events.begin());
+    EXPECT_EQ(ReadBytes(root / "a.txt"), "x\r\n");
+    EXPECT_EQ(ReadBytes(root / "sub/b.txt"), "x\r\n");
+    RemoveTooDeep(root, deepName);
+}
+
+// ---------------------------------------------------------------------------
 // Stops and failures
 // ---------------------------------------------------------------------------
 
@@ -275,23 +476,8 @@ TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
 {
     ScratchFolder root;
     Build(root, {"a.htm", "z/", "z/c.htm"});
-    // Folders of 250 bytes, one inside the other, beyond the 4096 bytes a
-    // path may have; made one step at a time from the folder above.
     const std::string name(250, 'd');
-    int parent = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(parent, 0);
-    std::string deep = root.path();
-    std::string firstTooLong;
-    for (int level = 0; level < 18; ++level) {
-        ASSERT_EQ(::mkdirat(parent, name.c_str(), 0755), 0);
-        const int child = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(parent);
-        parent = child;
-        deep += "/" + name;
-        if (firstTooLong.empty() && deep.size() >= PATH_MAX)
-            firstTooLong = deep;
-    }
-    ::close(parent);
+    const std::string firstTooLong = MakeTooDeep(root, name);
     ASSERT_FALSE(firstTooLong.empty());
 
     WalkRun run(root.path());
@@ -301,8 +487,7 @@ TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
     EXPECT_EQ(run.converter.UnreadableFolderCount, 1);
     EXPECT_EQ(ReadBytes(root / "a.txt"), "x\r\n");
     EXPECT_EQ(ReadBytes(root / "z/c.txt"), "x\r\n");
-    // The deep folders defeat a removal by path.
-    EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/" + name + "'").c_str()), 0);
+    RemoveTooDeep(root, name);
 }
 
 // A run ends by syncing the folders it wrote into, after the last write,
