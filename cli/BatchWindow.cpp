@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -166,14 +167,34 @@ platform::StringList CountingStore::Load(const std::string& path)
 void CountingStore::Save(const engine::OutputLines& lines, const std::string& path)
 {
     engine::DiskFiles().Save(lines, path);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     std::lock_guard<std::mutex> lock(writtenMutex_);
-    written_.insert(path);
+    auto at = recent_.end();
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
+        if (it->folder == folder) {
+            at = std::prev(it.base());
+            break;
+        }
+    }
+    if (at == recent_.end()) {
+        recent_.push_back({folder, {}});
+        if (recent_.size() > foldersKept_)
+            recent_.pop_front();
+    } else if (std::next(at) != recent_.end()) {
+        FolderWrites moved = std::move(*at);
+        recent_.erase(at);
+        recent_.push_back(std::move(moved));
+    }
+    if (recent_.back().names.insert(std::move(name)).second)
+        ++written_;
 }
 
 int CountingStore::Written()
 {
     std::lock_guard<std::mutex> lock(writtenMutex_);
-    return static_cast<int>(written_.size());
+    return written_;
 }
 
 std::string DryRunStore::LoadBytes(const std::string& path, const engine::ReadLimits& limits)

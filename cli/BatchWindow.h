@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -94,7 +95,12 @@ private:
 // file it reads. Takes calls from several threads at once.
 class CountingStore final : public engine::FileStore {
 public:
-    explicit CountingStore(BatchWindow& window) : window_(window) {}
+    // `filesInFlight`: the most files written at a time, and out of their
+    // order (1 without workers).
+    CountingStore(BatchWindow& window, std::size_t filesInFlight)
+        : window_(window), foldersKept_(filesInFlight + 1)
+    {
+    }
     std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override;
     std::string LoadJoinedText(const std::string& path, const engine::ReadLimits& limits) override;
     void ReadBlocks(const std::string& path, const engine::ReadLimits& limits, std::size_t blockSize,
@@ -109,8 +115,19 @@ public:
 
 private:
     BatchWindow& window_;
+    // Two inputs give one output only in one folder, and the later one is
+    // written after the earlier one; meanwhile only the files still in
+    // flight before it write into other folders. So the names written into
+    // the last folders written into are enough to count each output once,
+    // without keeping every path of a big tree.
+    struct FolderWrites {
+        std::string folder;
+        std::unordered_set<std::string> names;
+    };
     std::mutex writtenMutex_;
-    std::set<std::string> written_;
+    std::deque<FolderWrites> recent_; // the folder written into last at the back
+    std::size_t foldersKept_;
+    int written_ = 0;
 };
 
 // The dry-run store: reads nothing and writes nothing; it prints on stdout

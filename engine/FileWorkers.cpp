@@ -28,12 +28,17 @@ FileWorkers::FileWorkers(int threads, FileStore& files, Hooks hooks)
     // Enough files in flight that no worker waits for the pass while it
     // lists the next folder. Only the files the workers have begun are
     // finished after a stop or an error, however many wait here.
-    window_ = kFilesPerWorker * count;
+    window_ = FilesInFlight(threads);
     // The pass is one of the threads that convert: it converts a file
     // whenever it would otherwise wait for one. A third busy thread on two
     // cores would cost switches between them and a longer run.
     passConverts_ = count > 1;
     threadCount_ = passConverts_ ? count - 1 : count;
+}
+
+std::size_t FileWorkers::FilesInFlight(int threads)
+{
+    return kFilesPerWorker * static_cast<std::size_t>(std::max(threads, 1));
 }
 
 void FileWorkers::StartWorkers()

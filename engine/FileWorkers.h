@@ -64,6 +64,8 @@ public:
     // worker thread; with more, the pass's thread converts files too,
     // beside `threads` - 1 workers.
     FileWorkers(int threads, FileStore& files, Hooks hooks);
+    // The most files handed over and not yet reported, with `threads`.
+    static std::size_t FilesInFlight(int threads);
     // Begins no further file and waits for those under way; reports nothing.
     ~FileWorkers();
     FileWorkers(const FileWorkers&) = delete;

@@ -162,6 +162,26 @@ TEST(BatchTool, EndsWithASummary)
     EXPECT_EQ(r.err, "10 files and 3 folders met; 4 files written, 0 skipped.\n");
 }
 
+// Two inputs of one folder that give one output count as one file written,
+// folder after folder, with one job or several.
+TEST(BatchTool, CountsASharedOutputOnce)
+{
+    for (const char* jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(jobs);
+        ScratchFolder site, scratch;
+        for (int k = 0; k < 40; ++k) {
+            const std::string folder = "f" + std::to_string(k) + "/";
+            WriteBytes(site / (folder + "a.htm"), "A");
+            WriteBytes(site / (folder + "a.html"), "A again");
+            WriteBytes(site / (folder + "b.htm"), "B");
+        }
+        const ToolResult r = RunTool("--jobs " + std::string(jobs) + " " + Quote(site.path()), scratch.path(), scratch);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "120 files and 40 folders met; 80 files written, 0 skipped.\n");
+        EXPECT_EQ(ReadBytes(site / "f39/a.txt"), "A again\r\n");
+    }
+}
+
 // An output never replaces a listed input; the tool says so on stderr.
 TEST(BatchTool, ReportsSkippedConversions)
 {
