@@ -336,6 +336,45 @@ TEST(BatchTool, NewerConvertsOnlyWhatChanged)
     }
 }
 
+// An output that is itself a listed input is never up to date: it is kept,
+// and reported as the listed input it is, however new it is.
+TEST(BatchTool, NewerKeepsOutputsThatAreListedInputs)
+{
+    struct {
+        std::string mask;
+        std::vector<std::string> files;
+        std::string skips;
+    } cases[] = {
+        {"*.*", {"a.htm", "a.txt"},
+         "Skipped a.htm: its output %/a.txt would replace the listed input a.txt\n"
+         "Skipped a.txt: its output %/a.txt would replace it\n"},
+        {"*.txt", {"a.txt", "b.txt"},
+         "Skipped a.txt: its output %/a.txt would replace it\n"
+         "Skipped b.txt: its output %/b.txt would replace it\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string jobs : {"1", "2"}) {
+            SCOPED_TRACE(c.mask + " --jobs " + jobs);
+            ScratchFolder site, scratch;
+            for (const std::string& name : c.files) {
+                WriteBytes(site / name, "keep");
+                SetModified(site / name, name.ends_with(".txt") ? 2000 : 1000);
+            }
+            const ToolResult r = RunTool("--newer --no-subfolders --mask '" + c.mask + "' --jobs " + jobs + " " +
+                                             Quote(site.path()),
+                                         scratch.path(), scratch);
+            std::string skips = c.skips;
+            for (std::size_t at = skips.find('%'); at != std::string::npos; at = skips.find('%'))
+                skips.replace(at, 1, site.path());
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, skips + "0 files and 0 folders met; 0 files written, " + std::to_string(c.files.size()) +
+                                 " skipped, 0 up to date.\n");
+            for (const std::string& name : c.files)
+                EXPECT_EQ(ReadBytes(site / name), "keep");
+        }
+    }
+}
+
 // A folder with enough files that the looks at their times are shared
 // with a second thread: each decision must still pair the right times, for
 // outputs of one input and outputs two inputs share alike, with outputs
