@@ -150,7 +150,8 @@ public:
         // The bytes of platform::SaveToFile, made and written piece by
         // piece: a big output never stands in memory a second time.
         OutputBytes bytes(lines);
-        platform::WriteFileAtomically(path, bytes);
+        // The run syncs what it wrote at its end (SyncFolders).
+        platform::WriteFileAtomically(path, bytes, platform::Replacing::SyncedByCaller);
         flush_.Wrote(fileSystem);
     }
     // The sweep waits for the first save into the folder: a folder that the

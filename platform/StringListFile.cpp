@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,10 +134,39 @@ int ExamineTarget(const std::string& path, struct stat& st, bool& exists)
     return 0;
 }
 
+// Gives the complete file named `temporary` the name `target`, in place of
+// what stands there; 0 or the error number (`temporary` is left as it was
+// then).
+int Commit(const std::string& temporary, const std::string& target, Replacing replacing)
+{
+#ifdef RENAME_EXCHANGE
+    if (replacing == Replacing::SyncedByCaller &&
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        // `temporary` now names what stood at the target: the file looked
+        // at before, unless a folder took its place since, which a rename
+        // would have refused. That one goes back where it was.
+        struct stat st {};
+        if (::lstat(temporary.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+                return EISDIR;
+        }
+        // A leftover that cannot be removed now goes with the next run's
+        // sweep of temporary files.
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    // A file system that cannot swap names (EINVAL), or a target gone
+    // since it was looked at: the rename does it, or says why not.
+#else
+    (void)replacing;
+#endif
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
 // Fills the open temporary file `fd` (taking it over) and renames it to
 // `target`; 0 or the error number of the step that failed.
 int FillAndCommit(int fd, const std::string& temporary, const std::string& target,
-                  const struct stat* existing, ByteSource& source)
+                  const struct stat* existing, ByteSource& source, Replacing replacing)
 {
     FdGuard guard(fd);
     if (existing) {
@@ -149,13 +179,11 @@ int FillAndCommit(int fd, const std::string& temporary, const std::string& targe
     if (::close(guard.release()) != 0)
         return errno;
     PauseBeforeRenameForTests();
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return errno;
-    return 0;
+    return existing ? Commit(temporary, target, replacing) : Commit(temporary, target, Replacing::Durably);
 }
 
 // The save through a named temporary file: works everywhere.
-void SaveThroughNamedTemporary(const std::string& path, ByteSource& source)
+void SaveThroughNamedTemporary(const std::string& path, ByteSource& source, Replacing replacing)
 {
     struct stat st {};
     bool exists = false;
@@ -174,7 +202,7 @@ void SaveThroughNamedTemporary(const std::string& path, ByteSource& source)
 
     int error = 0;
     try {
-        error = FillAndCommit(fd, temporary, path, exists ? &st : nullptr, source);
+        error = FillAndCommit(fd, temporary, path, exists ? &st : nullptr, source, replacing);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -209,7 +237,7 @@ std::string FolderPart(const std::string& path)
 // `path`, if that is a regular file that may be replaced: the mode is
 // carried over, the file gets a temporary name beside it and is renamed
 // over it.
-void ReplaceWithUnnamed(int fd, const std::string& path)
+void ReplaceWithUnnamed(int fd, const std::string& path, Replacing replacing)
 {
     struct stat st {};
     bool exists = false;
@@ -228,8 +256,7 @@ void ReplaceWithUnnamed(int fd, const std::string& path)
             ThrowCreate(path, errno);
     }
     PauseBeforeRenameForTests();
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
+    if (const int error = Commit(temporary, path, exists ? replacing : Replacing::Durably)) {
         ::unlink(temporary.c_str());
         ThrowCreate(path, error);
     }
@@ -241,7 +268,7 @@ void ReplaceWithUnnamed(int fd, const std::string& path)
 // beforehand; nothing to clean up after a failure, as an unnamed file goes
 // with its descriptor. False when the system does not offer this route;
 // the caller then takes the named route.
-bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source)
+bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source, Replacing replacing)
 {
     if (!unnamedFilesWork.load(std::memory_order_relaxed))
         return false;
@@ -267,7 +294,7 @@ bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source)
         return true;
     const int error = errno;
     if (error == EEXIST) {
-        ReplaceWithUnnamed(fd.get(), path);
+        ReplaceWithUnnamed(fd.get(), path, replacing);
         return true;
     }
     if (error == ENOENT) {
@@ -401,19 +428,19 @@ void SaveToFile(const StringList& list, const std::string& path)
     WriteFileAtomically(path, bytes);
 }
 
-void WriteFileAtomically(const std::string& path, ByteSource& source)
+void WriteFileAtomically(const std::string& path, ByteSource& source, Replacing replacing)
 {
 #ifdef O_TMPFILE
-    if (SaveThroughUnnamedFile(path, source))
+    if (SaveThroughUnnamedFile(path, source, replacing))
         return;
 #endif
-    SaveThroughNamedTemporary(path, source);
+    SaveThroughNamedTemporary(path, source, replacing);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes)
+void WriteFileAtomically(const std::string& path, std::string_view bytes, Replacing replacing)
 {
     WholeBytes source(bytes);
-    WriteFileAtomically(path, source);
+    WriteFileAtomically(path, source, replacing);
 }
 
 bool IsTemporaryName(std::string_view name)

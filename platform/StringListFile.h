@@ -20,6 +20,20 @@ void LoadFromFile(StringList& list, const std::string& path);
 // Throws FileError("Cannot create file <path>: <reason>").
 void SaveToFile(const StringList& list, const std::string& path);
 
+// How a save puts its complete new file in the place of an existing one.
+enum class Replacing {
+    // By a rename over it, after which some file systems (ext4) see to it
+    // that the new file's bytes reach the disk before its new name does: a
+    // crash leaves the old content or the new one, but each save waits for
+    // a write to the disk to begin.
+    Durably,
+    // For a caller that syncs the file system itself once its saves are
+    // done (a conversion run): the two names are swapped and the old file
+    // removed, which costs no such wait. Until that sync, a crash may leave
+    // a replaced file empty, as it may a new one.
+    SyncedByCaller,
+};
+
 // Replaces the file at `path` with `bytes` so that a reader sees either the
 // old content or the new one, never a part: the bytes go to a temporary
 // file in the same folder, which is then renamed over the target (where the
@@ -34,7 +48,8 @@ void SaveToFile(const StringList& list, const std::string& path);
 // written nor replaced: RefusedFile, e.g. "Cannot create file <path>: Is a
 // symbolic link". Temporary files have names of a fixed short length of
 // their own (see IsTemporaryName), whatever the target's name.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         Replacing replacing = Replacing::Durably);
 
 // The bytes of a file, piece by piece, for a save that does not hold them
 // all at once. A save may start again from the beginning (Rewind).
@@ -48,7 +63,7 @@ public:
 };
 
 // The same save, of the bytes that `source` gives.
-void WriteFileAtomically(const std::string& path, ByteSource& source);
+void WriteFileAtomically(const std::string& path, ByteSource& source, Replacing replacing = Replacing::Durably);
 
 // True for a name of the form a save gives its temporary files.
 bool IsTemporaryName(std::string_view name);

@@ -1,7 +1,8 @@
 // A save brings its file into place in one of two ways: an unnamed file that
 // gets the target's name once complete (where the system offers it), or a
 // named temporary file renamed over the target. Each way must keep every
-// promise of WriteFileAtomically; these tests run the saves both ways.
+// promise of WriteFileAtomically; these tests run the saves both ways, and
+// replace an existing file either way (Replacing).
 #include "platform/FileError.h"
 #include "platform/SaveRoute.h"
 #include "platform/StringListFile.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -51,11 +54,16 @@ std::string ErrorOf(Action action)
     return {};
 }
 
-// The parameter: whether the unnamed way may be tried first.
-class SaveRoutes : public testing::TestWithParam<bool> {
+// The parameters: whether the unnamed way may be tried first, and how an
+// existing target is replaced.
+class SaveRoutes : public testing::TestWithParam<std::tuple<bool, platform::Replacing>> {
 protected:
-    void SetUp() override { previous_ = platform::detail::AllowUnnamedSaves(GetParam()); }
+    void SetUp() override { previous_ = platform::detail::AllowUnnamedSaves(std::get<0>(GetParam())); }
     void TearDown() override { platform::detail::AllowUnnamedSaves(previous_); }
+    void Save(const std::string& path, std::string_view bytes)
+    {
+        platform::WriteFileAtomically(path, bytes, std::get<1>(GetParam()));
+    }
 
     TempFolder folder_;
 
@@ -73,9 +81,9 @@ TEST_P(SaveRoutes, PutsNewAndReplacedFilesInPlace)
     ASSERT_EQ(::chmod((folder_ / "existing.txt").c_str(), 0604), 0);
 
     const mode_t previousMask = ::umask(027);
-    platform::WriteFileAtomically(folder_ / "fresh.txt", "fresh");
+    Save(folder_ / "fresh.txt", "fresh");
     ::umask(previousMask);
-    platform::WriteFileAtomically(folder_ / "existing.txt", "replaced");
+    Save(folder_ / "existing.txt", "replaced");
 
     EXPECT_EQ(ReadBytes(folder_ / "fresh.txt"), "fresh");
     EXPECT_EQ(ModeBits(folder_ / "fresh.txt"), 0640u);
@@ -109,7 +117,7 @@ TEST_P(SaveRoutes, LeavesAnythingButARegularFileAlone)
         const std::string path = folder_ / name;
         bool refused = false;
         try {
-            platform::WriteFileAtomically(path, "new");
+            Save(path, "new");
         } catch (const platform::RefusedFile& e) {
             refused = true;
             EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + ": " + reason);
@@ -130,9 +138,9 @@ TEST_P(SaveRoutes, ReplacesATargetWithTheLongestName)
 {
     const std::string path = folder_ / std::string(255 - 4, 'n') + ".txt";
     WriteBytes(path, "old");
-    platform::WriteFileAtomically(path, "new");
+    Save(path, "new");
     EXPECT_EQ(ReadBytes(path), "new");
-    platform::WriteFileAtomically(path, "newer");
+    Save(path, "newer");
     EXPECT_EQ(ReadBytes(path), "newer");
     EXPECT_EQ(FolderNames(folder_.path()).size(), 1u);
 }
@@ -157,7 +165,7 @@ TEST_P(SaveRoutes, RefusesWithTheSameReasons)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(ErrorOf([&] { platform::WriteFileAtomically(c.path, "new"); }),
+        EXPECT_EQ(ErrorOf([&] { Save(c.path, "new"); }),
                   "Cannot create file " + c.path + ": " + c.reason);
     }
     EXPECT_EQ(ReadBytes(folder_ / "readonly.txt"), "keep me");
@@ -183,11 +191,11 @@ TEST_P(SaveRoutes, AFailedWriteChangesNothing)
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string big(10000, 'y');
-    const std::string replaceError = ErrorOf([&] { platform::WriteFileAtomically(existing, big); });
-    const std::string createError = ErrorOf([&] { platform::WriteFileAtomically(folder_ / "new.txt", big); });
+    const std::string replaceError = ErrorOf([&] { Save(existing, big); });
+    const std::string createError = ErrorOf([&] { Save(folder_ / "new.txt", big); });
     std::string linkRefusal = "no refusal";
     try {
-        platform::WriteFileAtomically(link, big);
+        Save(link, big);
     } catch (const platform::RefusedFile& e) {
         linkRefusal = e.what();
     } catch (const FileError& e) {
@@ -203,9 +211,14 @@ TEST_P(SaveRoutes, AFailedWriteChangesNothing)
     EXPECT_EQ(FolderNames(folder_.path()), (std::vector<std::string>{"link.txt", "page.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, SaveRoutes, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("UnnamedFirst") : std::string("NamedOnly");
+INSTANTIATE_TEST_SUITE_P(EveryWay, SaveRoutes,
+                         testing::Combine(testing::Bool(),
+                                          testing::Values(platform::Replacing::Durably,
+                                                          platform::Replacing::SyncedByCaller)),
+                         [](const testing::TestParamInfo<SaveRoutes::ParamType>& info) {
+                             return std::string(std::get<0>(info.param) ? "UnnamedFirst" : "NamedOnly") +
+                                    (std::get<1>(info.param) == platform::Replacing::Durably ? "Durably"
+                                                                                            : "SyncedByCaller");
                          });
 
 // The leftovers of a save killed before its rename go at the next run; the
