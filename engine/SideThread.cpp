@@ -34,12 +34,6 @@ void SideThread::Start(std::function<void()> work)
     changed_.notify_all();
 }
 
-void SideThread::Wait()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-}
-
 void SideThread::WaitOrWithdraw()
 {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -1,8 +1,8 @@
 #pragma once
-// One thread kept for the length of a run, for a piece of work that can go
-// on beside the caller's own: the caller starts it, does its own part and
-// waits for it. A thread made for every piece would cost more than the
-// pieces save.
+// One thread kept for the length of a run, to share a piece of work with
+// the caller: the caller starts it, does what it can of the work itself, and
+// then ends the share, waiting only for a part the side thread has begun.
+// A thread made for every piece would cost more than the pieces save.
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -17,16 +17,14 @@ public:
     SideThread(const SideThread&) = delete;
     SideThread& operator=(const SideThread&) = delete;
 
-    // Runs `work` on the side thread; once started, Wait() must follow
-    // before `work`'s captures go. Runs it at once, here, when the system
-    // will not start a thread.
+    // Runs `work` on the side thread; once started, WaitOrWithdraw() must
+    // follow before `work`'s captures go. Runs it at once, here, when the
+    // system will not start a thread.
     void Start(std::function<void()> work);
-    // Returns when the work started last has ended.
-    void Wait();
-    // As Wait(), but work the side thread has not begun yet is taken back
-    // and never runs: for work the caller shares out from its own part
-    // (the caller does what the side thread did not), so that the caller
-    // never waits for the side thread to wake.
+    // Returns when the work started last has ended, or takes it back when
+    // the side thread has not begun it yet: it then never runs. The caller
+    // does what the side thread did not, so it never waits for the side
+    // thread to wake.
     void WaitOrWithdraw();
 
 private:
