@@ -888,6 +888,49 @@ TEST(BatchTool, AKilledRunLosesNothingAndLeavesNothingBehind)
     EXPECT_FALSE(engine_test::Exists(site / leftovers[0]));
 }
 
+// A folder put in an output's place after the run looked at it, just before
+// the new output takes the name, stays where it is, whole: the run fails on
+// that file as it would have had the folder been there first, and leaves no
+// temporary file behind.
+TEST(BatchTool, AFolderThatTakesAnOutputsPlaceStaysThere)
+{
+    ScratchFolder site;
+    WriteBytes(site / "a.htm", "new text");
+    WriteBytes(site / "a.txt", "old text");
+
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("VERDALO_TEST_PAUSE_BEFORE_RENAME", "1", 1);
+        ::dup2(errors[1], STDERR_FILENO);
+        ::close(errors[0]);
+        ::execl(VERDALO_BATCH, VERDALO_BATCH, "--jobs", "1", site.path().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::filesystem::remove(site / "a.txt");
+    std::filesystem::create_directory(site / "a.txt");
+    WriteBytes(site / "a.txt/inside", "kept");
+    ::kill(child, SIGCONT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(n));
+    ::close(errors[0]);
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(err.find("Cannot create file " + site.path() + "/a.txt: Is a directory"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(site / "a.txt/inside"), "kept");
+    EXPECT_EQ(Names(site.path()), (std::vector<std::string>{"a.htm", "a.txt"}));
+}
+
 // An input over the size limit is skipped with the reason, unread, in the
 // plan and in the run, with one job or several.
 TEST(BatchTool, SkipsInputsOverTheSizeLimit)
