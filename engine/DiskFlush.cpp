@@ -37,6 +37,8 @@ DiskFlush::~DiskFlush()
     wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    RemoveDiscarded(lock);
     ReleaseAll();
 }
 
@@ -73,10 +75,29 @@ void DiskFlush::Wrote(int fileSystem)
         wake_.notify_all();
 }
 
+void DiskFlush::Discard(std::string path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    discarded_.push_back(std::move(path));
+}
+
+void DiskFlush::RemoveDiscarded(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::string> paths = std::move(discarded_);
+    discarded_.clear();
+    lock.unlock();
+    // One that cannot be removed goes with the next run's sweep of
+    // temporary files.
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
+    lock.lock();
+}
+
 DiskFlush::Failure DiskFlush::SyncFinally(const std::vector<std::string>& folders)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     PauseThread(lock);
+    RemoveDiscarded(lock);
     Failure failure;
     std::vector<bool> synced;
     for (const std::string& folder : folders) {
@@ -104,6 +125,7 @@ void DiskFlush::EndRun()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     PauseThread(lock);
+    RemoveDiscarded(lock);
     ReleaseAll();
     ResumeThread();
 }
@@ -127,6 +149,7 @@ void DiskFlush::Run()
         // them back before it has finished (PauseThread).
         busy_ = true;
         const auto started = std::chrono::steady_clock::now();
+        RemoveDiscarded(lock);
         lock.unlock();
         std::vector<int> errors;
         for (const auto& [index, fd] : due)

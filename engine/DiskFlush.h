@@ -35,6 +35,10 @@ public:
     int WillWrite(const std::string& folder);
     // Called after a file was written into the file system `fileSystem`.
     void Wrote(int fileSystem);
+    // A file left behind by a save (the output it replaced, under a
+    // temporary name), removed by the thread beside the run, and at the
+    // latest by the run's end (SyncFinally, EndRun).
+    void Discard(std::string path);
 
     // Syncs the file system of each of `folders` once and returns the first
     // failure: the folder it was met for and the error number (0: none).
@@ -61,12 +65,14 @@ private:
     void PauseThread(std::unique_lock<std::mutex>& lock);
     void ResumeThread();
     void ReleaseAll();
+    void RemoveDiscarded(std::unique_lock<std::mutex>& lock);
     int FileSystemOf(const std::string& folder);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<FileSystem> fileSystems_;            // held open; few
     std::unordered_map<std::string, int> folders_;   // folder -> index in fileSystems_
+    std::vector<std::string> discarded_;             // files to remove
     bool anyDirty_ = false;
     bool idle_ = false;   // the thread waits for new outputs
     bool busy_ = false;   // the thread is syncing

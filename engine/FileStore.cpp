@@ -150,8 +150,12 @@ public:
         // The bytes of platform::SaveToFile, made and written piece by
         // piece: a big output never stands in memory a second time.
         OutputBytes bytes(lines);
-        // The run syncs what it wrote at its end (SyncFolders).
-        platform::WriteFileAtomically(path, bytes, platform::Replacing::SyncedByCaller);
+        // The run syncs what it wrote at its end (SyncFolders), and the
+        // output replaced is removed beside it.
+        std::string replaced;
+        platform::WriteFileAtomically(path, bytes, platform::Replacing::SyncedByCaller, &replaced);
+        if (!replaced.empty())
+            flush_.Discard(std::move(replaced));
         flush_.Wrote(fileSystem);
     }
     // The sweep waits for the first save into the folder: a folder that the

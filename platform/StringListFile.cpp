@@ -137,7 +137,7 @@ int ExamineTarget(const std::string& path, struct stat& st, bool& exists)
 // Gives the complete file named `temporary` the name `target`, in place of
 // what stands there; 0 or the error number (`temporary` is left as it was
 // then).
-int Commit(const std::string& temporary, const std::string& target, Replacing replacing)
+int Commit(const std::string& temporary, const std::string& target, Replacing replacing, std::string* replaced)
 {
 #ifdef RENAME_EXCHANGE
     if (replacing == Replacing::SyncedByCaller &&
@@ -150,15 +150,19 @@ int Commit(const std::string& temporary, const std::string& target, Replacing re
             if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
                 return EISDIR;
         }
-        // A leftover that cannot be removed now goes with the next run's
-        // sweep of temporary files.
-        ::unlink(temporary.c_str());
+        // A leftover that cannot be removed goes with the next run's sweep
+        // of temporary files.
+        if (replaced)
+            *replaced = temporary;
+        else
+            ::unlink(temporary.c_str());
         return 0;
     }
     // A file system that cannot swap names (EINVAL), or a target gone
     // since it was looked at: the rename does it, or says why not.
 #else
     (void)replacing;
+    (void)replaced;
 #endif
     return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
@@ -166,7 +170,7 @@ int Commit(const std::string& temporary, const std::string& target, Replacing re
 // Fills the open temporary file `fd` (taking it over) and renames it to
 // `target`; 0 or the error number of the step that failed.
 int FillAndCommit(int fd, const std::string& temporary, const std::string& target,
-                  const struct stat* existing, ByteSource& source, Replacing replacing)
+                  const struct stat* existing, ByteSource& source, Replacing replacing, std::string* replaced)
 {
     FdGuard guard(fd);
     if (existing) {
@@ -179,11 +183,13 @@ int FillAndCommit(int fd, const std::string& temporary, const std::string& targe
     if (::close(guard.release()) != 0)
         return errno;
     PauseBeforeRenameForTests();
-    return existing ? Commit(temporary, target, replacing) : Commit(temporary, target, Replacing::Durably);
+    return existing ? Commit(temporary, target, replacing, replaced)
+                    : Commit(temporary, target, Replacing::Durably, nullptr);
 }
 
 // The save through a named temporary file: works everywhere.
-void SaveThroughNamedTemporary(const std::string& path, ByteSource& source, Replacing replacing)
+void SaveThroughNamedTemporary(const std::string& path, ByteSource& source, Replacing replacing,
+                               std::string* replaced)
 {
     struct stat st {};
     bool exists = false;
@@ -202,7 +208,7 @@ void SaveThroughNamedTemporary(const std::string& path, ByteSource& source, Repl
 
     int error = 0;
     try {
-        error = FillAndCommit(fd, temporary, path, exists ? &st : nullptr, source, replacing);
+        error = FillAndCommit(fd, temporary, path, exists ? &st : nullptr, source, replacing, replaced);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -237,7 +243,7 @@ std::string FolderPart(const std::string& path)
 // `path`, if that is a regular file that may be replaced: the mode is
 // carried over, the file gets a temporary name beside it and is renamed
 // over it.
-void ReplaceWithUnnamed(int fd, const std::string& path, Replacing replacing)
+void ReplaceWithUnnamed(int fd, const std::string& path, Replacing replacing, std::string* replaced)
 {
     struct stat st {};
     bool exists = false;
@@ -256,7 +262,7 @@ void ReplaceWithUnnamed(int fd, const std::string& path, Replacing replacing)
             ThrowCreate(path, errno);
     }
     PauseBeforeRenameForTests();
-    if (const int error = Commit(temporary, path, exists ? replacing : Replacing::Durably)) {
+    if (const int error = Commit(temporary, path, exists ? replacing : Replacing::Durably, replaced)) {
         ::unlink(temporary.c_str());
         ThrowCreate(path, error);
     }
@@ -268,7 +274,7 @@ void ReplaceWithUnnamed(int fd, const std::string& path, Replacing replacing)
 // beforehand; nothing to clean up after a failure, as an unnamed file goes
 // with its descriptor. False when the system does not offer this route;
 // the caller then takes the named route.
-bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source, Replacing replacing)
+bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source, Replacing replacing, std::string* replaced)
 {
     if (!unnamedFilesWork.load(std::memory_order_relaxed))
         return false;
@@ -294,7 +300,7 @@ bool SaveThroughUnnamedFile(const std::string& path, ByteSource& source, Replaci
         return true;
     const int error = errno;
     if (error == EEXIST) {
-        ReplaceWithUnnamed(fd.get(), path, replacing);
+        ReplaceWithUnnamed(fd.get(), path, replacing, replaced);
         return true;
     }
     if (error == ENOENT) {
@@ -428,19 +434,22 @@ void SaveToFile(const StringList& list, const std::string& path)
     WriteFileAtomically(path, bytes);
 }
 
-void WriteFileAtomically(const std::string& path, ByteSource& source, Replacing replacing)
+void WriteFileAtomically(const std::string& path, ByteSource& source, Replacing replacing, std::string* replaced)
 {
+    if (replaced)
+        replaced->clear();
 #ifdef O_TMPFILE
-    if (SaveThroughUnnamedFile(path, source, replacing))
+    if (SaveThroughUnnamedFile(path, source, replacing, replaced))
         return;
 #endif
-    SaveThroughNamedTemporary(path, source, replacing);
+    SaveThroughNamedTemporary(path, source, replacing, replaced);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes, Replacing replacing)
+void WriteFileAtomically(const std::string& path, std::string_view bytes, Replacing replacing,
+                         std::string* replaced)
 {
     WholeBytes source(bytes);
-    WriteFileAtomically(path, source, replacing);
+    WriteFileAtomically(path, source, replacing, replaced);
 }
 
 bool IsTemporaryName(std::string_view name)

@@ -48,8 +48,13 @@ enum class Replacing {
 // written nor replaced: RefusedFile, e.g. "Cannot create file <path>: Is a
 // symbolic link". Temporary files have names of a fixed short length of
 // their own (see IsTemporaryName), whatever the target's name.
+// `replacing` says how an existing target is replaced. With SyncedByCaller
+// and `replaced` given, the file replaced is not removed but left under a
+// temporary name, set in `replaced` (empty when none is left), for the
+// caller to remove when it suits it: removing a file costs about as much as
+// writing a small one.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         Replacing replacing = Replacing::Durably);
+                         Replacing replacing = Replacing::Durably, std::string* replaced = nullptr);
 
 // The bytes of a file, piece by piece, for a save that does not hold them
 // all at once. A save may start again from the beginning (Rewind).
@@ -63,7 +68,8 @@ public:
 };
 
 // The same save, of the bytes that `source` gives.
-void WriteFileAtomically(const std::string& path, ByteSource& source, Replacing replacing = Replacing::Durably);
+void WriteFileAtomically(const std::string& path, ByteSource& source, Replacing replacing = Replacing::Durably,
+                         std::string* replaced = nullptr);
 
 // True for a name of the form a save gives its temporary files.
 bool IsTemporaryName(std::string_view name);

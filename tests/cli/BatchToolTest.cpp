@@ -832,19 +832,21 @@ TEST(BatchTool, LeavesOutputNamesThatAreNotRegularFilesAlone)
 }
 
 // Outputs whose names are near the system's limit of 255 bytes are
-// replaced on a second run like any other.
+// replaced on a second run like any other; the outputs replaced are gone
+// when the run ends, with one job or several.
 TEST(BatchTool, ReplacesOutputsWithLongNames)
 {
     ScratchFolder site, scratch;
     const std::string base(240, 'n');
     WriteBytes(site / (base + ".htm"), "long");
     WriteBytes(site / "z.htm", "after");
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
+    for (const char* jobs : {"1", "2", "1", "2"}) {
+        SCOPED_TRACE(jobs);
+        const ToolResult r = RunTool("--jobs " + std::string(jobs) + " " + Quote(site.path()), scratch.path(), scratch);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(ReadBytes(site / (base + ".txt")), "long\r\n");
         EXPECT_EQ(ReadBytes(site / "z.txt"), "after\r\n");
+        EXPECT_EQ(Names(site.path()), (std::vector<std::string>{base + ".htm", base + ".txt", "z.htm", "z.txt"}));
     }
 }
 

@@ -35,19 +35,23 @@ const std::string kStatus = " \xE8\xBD\xAC\xE6\x8D\xA2: "; // " Convert: " in UT
 struct Pass {
     explicit Pass(const std::string& folder, const std::string& mask = platform::kHtmlMask,
                   engine::FileStore& files = engine::DiskFiles())
-        : converter(window, files)
+        : converter(window, files), store(files)
     {
         window.mask = mask;
         window.ShowFolder(folder);
         converter.BeginRun(folder);
     }
+    // The pass over the list, then the end of the run, which removes the
+    // outputs that the saves replaced.
     void Run()
     {
         converter.ListedFileCount = static_cast<float>(window.FileListCount());
         converter.ConvertFiles();
+        store.EndRun();
     }
     FakeWindow window;
     engine::Converter converter;
+    engine::FileStore& store;
 };
 
 // ---------------------------------------------------------------------------

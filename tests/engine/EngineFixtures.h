@@ -196,6 +196,9 @@ public:
     {
         engine::DiskFiles().Save(lines, path);
     }
+    // What the disk store has to do at the end of a run, it does here too.
+    void SyncFolders(const std::vector<std::string>& folders) override { engine::DiskFiles().SyncFolders(folders); }
+    void EndRun() override { engine::DiskFiles().EndRun(); }
 };
 
 inline bool EndsWith(std::string_view text, std::string_view tail)

@@ -92,6 +92,27 @@ TEST_P(SaveRoutes, PutsNewAndReplacedFilesInPlace)
     EXPECT_EQ(FolderNames(folder_.path()), (std::vector<std::string>{"existing.txt", "fresh.txt"}));
 }
 
+// A caller that removes the replaced file itself gets its name: a
+// temporary one, holding the old content; nothing else is left.
+TEST_P(SaveRoutes, GivesTheReplacedFileToACallerThatRemovesIt)
+{
+    const std::string path = folder_ / "page.txt";
+    WriteBytes(path, "old");
+    std::string replaced = "not set";
+    platform::WriteFileAtomically(folder_ / "fresh.txt", "fresh", std::get<1>(GetParam()), &replaced);
+    EXPECT_EQ(replaced, "");
+    platform::WriteFileAtomically(path, "new", std::get<1>(GetParam()), &replaced);
+    EXPECT_EQ(ReadBytes(path), "new");
+    if (std::get<1>(GetParam()) == platform::Replacing::Durably || replaced.empty()) {
+        EXPECT_EQ(FolderNames(folder_.path()), (std::vector<std::string>{"fresh.txt", "page.txt"}));
+        return; // removed by the save (a rename, or a file system that cannot swap names)
+    }
+    EXPECT_EQ(ReadBytes(replaced), "old");
+    EXPECT_TRUE(platform::IsTemporaryName(std::filesystem::path(replaced).filename().string()));
+    ASSERT_EQ(::unlink(replaced.c_str()), 0);
+    EXPECT_EQ(FolderNames(folder_.path()), (std::vector<std::string>{"fresh.txt", "page.txt"}));
+}
+
 // A target name taken by anything but a regular file is left exactly as it
 // is: a link is not followed (nor replaced), a pipe is never opened (which
 // would block), a device is never written. The refusal is a RefusedFile.
