@@ -20,7 +20,12 @@ BatchWindow::BatchWindow(BatchSettings settings, const std::string& sourceFolder
 
 void BatchWindow::ReadList()
 {
-    list_ = engine::ListedFiles(source_, settings_.mask);
+    SetList(engine::ListedFiles(source_, settings_.mask));
+}
+
+void BatchWindow::SetList(platform::StringList list)
+{
+    list_ = std::move(list);
     listed_.clear();
     listedMade_ = false;
     std::lock_guard<std::mutex> lock(progressMutex_);
@@ -47,12 +52,23 @@ bool BatchWindow::FileListHolds(const std::string& name)
     return listed_.count(name) != 0;
 }
 
-void BatchWindow::EnterFolder(const std::string& folder)
+void BatchWindow::EnterFolder(const std::string& folder) { EnterFolder(folder, nullptr); }
+
+bool BatchWindow::EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles)
+{
+    EnterFolder(folder, &plainFiles);
+    return true;
+}
+
+void BatchWindow::EnterFolder(const std::string& folder, const std::vector<std::string>* plainFiles)
 {
     result_ = folder;
     if (folder != source_) {
         source_ = folder;
-        ReadList();
+        if (plainFiles)
+            SetList(platform::MatchingFiles(*plainFiles, settings_.mask));
+        else
+            ReadList();
     }
     std::lock_guard<std::mutex> lock(progressMutex_);
     ++folderIndex_;

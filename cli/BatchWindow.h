@@ -38,6 +38,7 @@ public:
     std::string SourceFolderText() override { return source_; }
     std::string ResultFolderText() override { return result_; }
     void EnterFolder(const std::string& folder) override;
+    bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override;
     engine::Direction Direction() override { return settings_.direction; }
     bool SubfoldersChecked() override { return settings_.subfolders; }
     bool ReadableText() override { return settings_.readable; }
@@ -67,6 +68,8 @@ public:
 
 private:
     void ReadList();
+    void SetList(platform::StringList list);
+    void EnterFolder(const std::string& folder, const std::vector<std::string>* plainFiles);
     void DrawProgress();
 
     BatchSettings settings_;

@@ -53,6 +53,11 @@ void Converter::BeginRun(const std::string& sourceText)
     unreadable_.clear();
     RuleLine.assign(10, '-');
     FolderList.clear();
+    {
+        std::lock_guard<std::mutex> lock(scanMutex_);
+        scanListings_.clear();
+        scanListingBytes_ = 0;
+    }
     SourceRoot = sourceText;
     FolderList.push_back(SourceRoot);
     FolderListLength = FolderList.size();
@@ -571,10 +576,29 @@ void Converter::ScanFolder(const std::string& folder)
     std::unordered_set<platform::FolderId, FolderIdHash> seen;
     if (const auto id = platform::IdentifyFolder(folder))
         seen.insert(*id);
-    ScanBelow(folder, seen);
+    // The first folder's list is the one the window shows already.
+    ScanBelow(folder, seen, kNotListed, std::nullopt);
 }
 
-void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen)
+namespace {
+
+// The most the scan keeps of the folders' lists for the pass, in bytes,
+// about: a scan done first on a big tree lists far ahead of the pass, whose
+// folders past this are listed again.
+constexpr std::size_t kScanListingBytes = 4 * 1024 * 1024;
+
+std::size_t BytesOf(const std::vector<std::string>& names)
+{
+    std::size_t bytes = 0;
+    for (const std::string& name : names)
+        bytes += name.size() + sizeof(std::string);
+    return bytes;
+}
+
+} // namespace
+
+void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen,
+                          std::size_t index, const std::optional<platform::FolderStamp>& stamp)
 {
     std::string base = folder;
     if (base.empty() || base.back() != platform::kPathSeparator)
@@ -582,7 +606,12 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
     std::vector<platform::DirEntry> entries;
     int error = 0;
     const bool listed = platform::SearchFolderForWalk(base, entries, &error);
-    FolderListed();
+    std::optional<ScanListing> listing;
+    if (listed && stamp && index != kNotListed) {
+        if (std::optional<std::vector<std::string>> files = platform::PlainFilesOfWalk(entries))
+            listing = ScanListing{*stamp, std::move(*files)};
+    }
+    FolderListed(index, std::move(listing));
     if (!listed) {
         ReportUnreadable(folder, error);
         return;
@@ -599,38 +628,61 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
                                 (entry.attributes & platform::kAttrReparsePoint) == 0;
         std::string child = base + entry.name;
         bool enter = realFolder;
+        std::optional<platform::FolderStamp> childStamp;
         if (realFolder) {
             // A folder met before is neither collected nor searched again;
             // one that cannot be looked at is searched, which reports it.
-            const auto id = platform::IdentifyFolder(child);
-            enter = !id || seen.insert(*id).second;
+            childStamp = platform::StampFolder(child);
+            enter = !childStamp || seen.insert(childStamp->id).second;
+            // Whether it is settled is judged now, before it is listed.
+            if (childStamp && !(ListFoldersOnce && platform::StampSettled(*childStamp)))
+                childStamp.reset();
         }
+        std::size_t childIndex = kNotListed;
         if (entry.attributes == platform::kAttrFolder) {
             ++FolderCount;
             if (enter)
-                AppendFolder(child);
+                childIndex = AppendFolder(child);
         } else {
             ++FileCount;
         }
         if (enter)
-            ScanBelow(child, seen);
+            ScanBelow(child, seen, childIndex, childStamp);
     }
 }
 
-void Converter::AppendFolder(const std::string& folder)
+std::size_t Converter::AppendFolder(const std::string& folder)
 {
     std::lock_guard<std::mutex> lock(scanMutex_);
     FolderList.push_back(folder);
     FolderListLength = FolderList.size();
+    return FolderList.size() - 1;
 }
 
-void Converter::FolderListed()
+void Converter::FolderListed(std::size_t index, std::optional<ScanListing> listing)
 {
+    const std::size_t bytes = listing ? BytesOf(listing->plainFiles) : 0;
     // A folder is appended just before it is listed, and listed before any
     // folder is appended after it: every folder of the list is listed now.
     std::lock_guard<std::mutex> lock(scanMutex_);
     foldersListed_ = FolderList.size();
+    if (listing && scanListingBytes_ + bytes <= kScanListingBytes) {
+        scanListingBytes_ += bytes;
+        scanListings_.emplace(index, std::move(*listing));
+    }
     scanMoved_.notify_all();
+}
+
+std::optional<Converter::ScanListing> Converter::TakeScanListing(std::size_t index)
+{
+    std::lock_guard<std::mutex> lock(scanMutex_);
+    const auto kept = scanListings_.find(index);
+    if (kept == scanListings_.end())
+        return std::nullopt;
+    std::optional<ScanListing> listing(std::move(kept->second));
+    scanListings_.erase(kept);
+    scanListingBytes_ -= BytesOf(listing->plainFiles);
+    return listing;
 }
 
 void Converter::ReportUnreadableByThePass(const std::string& folder, int error)
@@ -754,16 +806,32 @@ void Converter::WalkFolders()
         std::string folder;
         if (!NextFolder(i, folder))
             break;
-        if (const int error = platform::FolderListingError(folder); error != 0 && error != ENOENT) {
-            ReportUnreadableByThePass(folder, error);
+        if (!EnterFolderOfList(i, folder))
             continue;
-        }
-        window_.EnterFolder(folder);
         platform::SetCurrentFolder(folder); // whether it succeeds does not matter
         files_.PrepareFolder(folder);
         ListedFileCount = static_cast<float>(window_.FileListCount());
         ConvertFiles();
     }
+}
+
+bool Converter::EnterFolderOfList(std::size_t index, const std::string& folder)
+{
+    // A folder unchanged since the scan listed it (and could list it) is
+    // entered with that list: one look at the folder in place of two
+    // listings.
+    const std::optional<ScanListing> listing = TakeScanListing(index);
+    if (listing && platform::StampFolder(folder) == listing->stamp) {
+        if (!window_.EnterListedFolder(folder, listing->plainFiles))
+            window_.EnterFolder(folder);
+        return true;
+    }
+    if (const int error = platform::FolderListingError(folder); error != 0 && error != ENOENT) {
+        ReportUnreadableByThePass(folder, error);
+        return false;
+    }
+    window_.EnterFolder(folder);
+    return true;
 }
 
 } // namespace engine

@@ -21,8 +21,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -60,6 +62,13 @@ public:
     // changes the current folder; otherwise the scan is done first. The
     // window never sets it.
     bool ScanBesideThePass = false;
+    // The scan keeps what it listed of each folder, and the pass enters a
+    // folder with that list (WindowPort::EnterListedFolder) rather than
+    // listing it again, when the folder shows no change since: the same
+    // identity and times, and times older than the file system's clock
+    // tick when the scan looked (platform::StampSettled). A folder with a
+    // link among its entries is listed again. The window never sets it.
+    bool ListFoldersOnce = false;
     // Inputs larger than this (in bytes, when they are opened) are skipped
     // (SkipCause::InputRefused) without being read.
     std::uint64_t MaxFileSize = kDefaultMaxFileSize;
@@ -132,8 +141,12 @@ private:
                                               static_cast<std::uint64_t>(id.dev));
         }
     };
-    void ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen);
-    void AppendFolder(const std::string& folder);
+    // `index`: the folder's place in FolderList (kNotListed when it is not
+    // there); `stamp`: its stamp taken before it is listed, when settled.
+    void ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen,
+                   std::size_t index, const std::optional<platform::FolderStamp>& stamp);
+    static constexpr std::size_t kNotListed = static_cast<std::size_t>(-1);
+    std::size_t AppendFolder(const std::string& folder);
     void ReportUnreadable(const std::string& folder, int error);
     // The pass's reports: each waits for a scan beside the pass to end.
     void ReportSkipped(const SkippedConversion& skipped);
@@ -145,7 +158,18 @@ private:
     // false past the end of the list once the scan has ended.
     bool NextFolder(std::size_t index, std::string& folder);
     void AwaitScan();
-    void FolderListed(); // on the scan's thread: the folders appended so far are listed
+    // On the scan's thread: the folders appended so far are listed; the
+    // plain files of the one at `index`, if given, are kept for the pass.
+    struct ScanListing {
+        platform::FolderStamp stamp;
+        std::vector<std::string> plainFiles;
+    };
+    void FolderListed(std::size_t index = kNotListed, std::optional<ScanListing> listing = std::nullopt);
+    std::optional<ScanListing> TakeScanListing(std::size_t index);
+    // Enters FolderList[index]: false when it cannot be read (reported).
+    bool EnterFolderOfList(std::size_t index, const std::string& folder);
+    std::unordered_map<std::size_t, ScanListing> scanListings_; // by index in FolderList
+    std::size_t scanListingBytes_ = 0;                           // what they hold, about
     std::mutex scanMutex_;
     std::condition_variable scanMoved_;
     bool scanRunning_ = false;        // a scan beside the pass has not ended

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -84,6 +85,17 @@ public:
     // exist; when the source-folder text already was `folder` (the run's
     // first folder) the list stays as it is shown.
     virtual void EnterFolder(const std::string& folder) = 0;
+    // The same, with the folder's plain files as the walk has just listed
+    // them (platform::PlainFilesOfWalk): a list that is read again is made
+    // from these names (platform::MatchingFiles) rather than from another
+    // listing. False, and nothing done, where the window lists the folder
+    // itself: the walk then calls EnterFolder.
+    virtual bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles)
+    {
+        (void)folder;
+        (void)plainFiles;
+        return false;
+    }
 
     // The direction selected now.
     virtual engine::Direction Direction() = 0;

@@ -154,10 +154,56 @@ bool ListPlainFiles(const std::string& folder, std::vector<std::string>& names)
 
 std::optional<FolderId> IdentifyFolder(const std::string& path)
 {
+    const std::optional<FolderStamp> stamp = StampFolder(path);
+    return stamp ? std::optional<FolderId>(stamp->id) : std::nullopt;
+}
+
+bool operator==(const FolderStamp& a, const FolderStamp& b)
+{
+    auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    return a.id == b.id && same(a.modified, b.modified) && same(a.changed, b.changed);
+}
+
+std::optional<FolderStamp> StampFolder(const std::string& path)
+{
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
-    return FolderId{st.st_dev, st.st_ino};
+    return FolderStamp{FolderId{st.st_dev, st.st_ino}, st.st_mtim, st.st_ctim};
+}
+
+bool StampSettled(const FolderStamp& stamp)
+{
+    // The file system's clock is the coarse one; a time at least one tick
+    // behind it cannot be given again by a change from now on.
+    timespec now {}, tick {};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || ::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+        return false;
+    auto before = [](const timespec& a, const timespec& b) {
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    };
+    timespec latest = before(stamp.modified, stamp.changed) ? stamp.changed : stamp.modified;
+    latest.tv_sec += tick.tv_sec;
+    latest.tv_nsec += tick.tv_nsec;
+    if (latest.tv_nsec >= 1000000000) {
+        latest.tv_sec += 1;
+        latest.tv_nsec -= 1000000000;
+    }
+    return before(latest, now);
+}
+
+std::optional<std::vector<std::string>> PlainFilesOfWalk(const std::vector<DirEntry>& entries)
+{
+    std::vector<std::string> names;
+    for (const DirEntry& entry : entries) {
+        if ((entry.attributes & kAttrReparsePoint) != 0)
+            return std::nullopt;
+        // As ListPlainFiles lists them: hidden names never, and regular
+        // files only (a folder is 16, anything else 4).
+        if (entry.name[0] != '.' && (entry.attributes & kAttrArchive) != 0)
+            names.push_back(entry.name);
+    }
+    return names;
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <time.h>
 #include <vector>
 
 namespace platform {
@@ -68,5 +69,26 @@ struct FolderId {
 // The identity of the folder at `path` (links followed), or nullopt when
 // `path` does not name a folder that can be reached.
 std::optional<FolderId> IdentifyFolder(const std::string& path);
+
+// What a look at a folder tells of whether its entries may have changed: a
+// name added, removed or renamed in it sets its modification time, and a
+// change of its mode or owner its change time.
+struct FolderStamp {
+    FolderId id;
+    timespec modified;
+    timespec changed;
+    friend bool operator==(const FolderStamp& a, const FolderStamp& b);
+};
+std::optional<FolderStamp> StampFolder(const std::string& path);
+// True when a change to the folder from now on is sure to give it another
+// stamp: the file system takes its times from a clock that moves by ticks,
+// so a change within the tick of the last one could leave the times as
+// they are.
+bool StampSettled(const FolderStamp& stamp);
+
+// The names SearchFolderForWalk's `entries` give the file list (plain files:
+// not hidden, regular), in their order; nullopt when a symbolic link is among
+// them, whose target may change while the folder stays as it is.
+std::optional<std::vector<std::string>> PlainFilesOfWalk(const std::vector<DirEntry>& entries);
 
 } // namespace platform

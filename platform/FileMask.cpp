@@ -110,7 +110,11 @@ StringList ListMatchingFiles(const std::string& folder, const std::string& mask)
     std::vector<std::string> files;
     if (!detail::ListPlainFiles(folder, files))
         return {};
+    return MatchingFiles(files, mask);
+}
 
+StringList MatchingFiles(const std::vector<std::string>& files, const std::string& mask)
+{
     std::vector<std::string_view> patterns;
     std::string_view rest = mask;
     while (true) {

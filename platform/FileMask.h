@@ -33,5 +33,8 @@ bool MatchesMask(std::string_view name, std::string_view pattern);
 // them), byte order breaking ties, stably for duplicates. An empty list
 // comes back when the folder cannot be read.
 StringList ListMatchingFiles(const std::string& folder, const std::string& mask);
+// The same list made from a folder's plain files as already listed (the
+// names ListMatchingFiles reads, in the order the system gave them).
+StringList MatchingFiles(const std::vector<std::string>& plainFiles, const std::string& mask);
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include "EngineFixtures.h"
 #include "platform/FileError.h"
+#include "platform/FileMask.h"
 
 #include <gtest/gtest.h>
 
@@ -468,6 +469,55 @@ TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
     EXPECT_EQ(run.converter.FolderList.size(), 3u);
     EXPECT_EQ(ReadBytes(root / "kept/c.txt"), "x\r\n");
     EXPECT_EQ(store.loaded.size(), 2u);
+}
+
+// The pass enters a folder with the list the scan made of it only while the
+// folder shows no change: a file added or removed after the scan, or a link
+// among the entries, has the folder listed again.
+TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
+{
+    struct ListingWindow : FakeWindow {
+        std::vector<std::string> enteredListed;
+        bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override
+        {
+            enteredListed.push_back(folder);
+            entered.push_back(folder);
+            result = folder;
+            if (folder != source) {
+                source = folder;
+                list = platform::MatchingFiles(plainFiles, mask);
+            }
+            return true;
+        }
+    };
+    ScratchFolder root;
+    Build(root, {"a.htm", "same/", "same/b.htm", "added/", "added/c.htm", "removed/", "removed/d.htm",
+                 "removed/e.htm", "linked/", "linked/f.htm", "linked/g.htm -> f.htm"});
+    // Times the file system may still give again are not trusted: the tree
+    // is left a few clock ticks old first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    engine_test::HookedStore store;
+    engine_test::KeepCurrentFolder keep;
+    ListingWindow window;
+    engine::Converter converter(window, store);
+    window.ShowFolder(root.path());
+    converter.BeginRun(root.path());
+    converter.ListFoldersOnce = true;
+    // The root's page is converted after the scan, before any subfolder.
+    store.beforeLoad = [&](const std::string& path) {
+        if (engine_test::EndsWith(path, "/a.htm")) {
+            WriteBytes(root / "added/new.htm", "x");
+            std::filesystem::remove(root / "removed/e.htm");
+        }
+    };
+    converter.ConvertFolders();
+
+    EXPECT_EQ(window.enteredListed, std::vector<std::string>{root / "same"});
+    for (const char* out : {"a.txt", "same/b.txt", "added/c.txt", "added/new.txt", "removed/d.txt", "linked/f.txt",
+                            "linked/g.txt"})
+        EXPECT_EQ(ReadBytes(root / out), "x\r\n") << out;
+    EXPECT_FALSE(Exists(root / "removed/e.txt"));
 }
 
 // A folder whose path is too long to open is reported with its reason, once,

@@ -1,9 +1,16 @@
 #include "platform/DirSearch.h"
+#include "platform/PlainFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,4 +71,57 @@ TEST(SearchFolderForWalk, GivesTheFullWordsBarTheReadOnlyBitOfFiles)
     std::vector<DirEntry> missing{{"stale", 32}};
     EXPECT_FALSE(platform::SearchFolderForWalk(folder / "missing", missing));
     EXPECT_TRUE(missing.empty());
+}
+
+// The walk's listing gives the file list the names a listing of its own
+// gives (regular files, not hidden), in the same order; a folder with a link
+// gives none, since what a link points to can change while the folder stays
+// as it is.
+TEST(PlainFilesOfWalk, GivesTheNamesOfTheFileListsOwnListing)
+{
+    TempFolder folder;
+    for (const char* name : {"page.htm", "b.txt", ".hidden.htm", "c.html"})
+        WriteBytes(folder / name, "x");
+    ASSERT_EQ(::chmod((folder / "b.txt").c_str(), 0444), 0);
+    ASSERT_EQ(::mkdir((folder / "news").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+
+    std::vector<DirEntry> walk;
+    ASSERT_TRUE(platform::SearchFolderForWalk(folder.path(), walk));
+    std::vector<std::string> own;
+    ASSERT_TRUE(platform::detail::ListPlainFiles(folder.path(), own));
+    EXPECT_EQ(own.size(), 3u);
+    EXPECT_EQ(platform::PlainFilesOfWalk(walk), own);
+
+    ASSERT_EQ(::symlink("page.htm", (folder / "alias.htm").c_str()), 0);
+    ASSERT_TRUE(platform::SearchFolderForWalk(folder.path(), walk));
+    EXPECT_EQ(platform::PlainFilesOfWalk(walk), std::nullopt);
+}
+
+// A folder's stamp changes with every name added, removed or renamed in it
+// and with its mode.
+TEST(StampFolder, ChangesWithTheFoldersNamesAndMode)
+{
+    TempFolder folder;
+    WriteBytes(folder / "a", "x");
+    auto stamp = [&] { return platform::StampFolder(folder.path()).value(); };
+    const platform::FolderStamp first = stamp();
+    EXPECT_TRUE(first == stamp());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"added", [&] { WriteBytes(folder / "b", "x"); }},
+        {"renamed", [&] { ::rename((folder / "b").c_str(), (folder / "c").c_str()); }},
+        {"removed", [&] { ::unlink((folder / "c").c_str()); }},
+        {"mode", [&] { ::chmod(folder.path().c_str(), 0700); }},
+    };
+    for (const auto& [label, change] : changes) {
+        SCOPED_TRACE(label);
+        const platform::FolderStamp before = stamp();
+        // Past the clock's tick, so that the change cannot keep the times.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(platform::StampSettled(before));
+        change();
+        EXPECT_FALSE(stamp() == before);
+    }
+    EXPECT_FALSE(platform::StampFolder(folder / "a").has_value());
 }
