@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -39,6 +40,8 @@ public:
     std::string ResultFolderText() override { return result_; }
     void EnterFolder(const std::string& folder) override;
     bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override;
+    std::optional<platform::StringList> ListFromNames(const std::vector<std::string>& plainFiles) override;
+    bool EnterFolderWithList(const std::string& folder, platform::StringList list) override;
     engine::Direction Direction() override { return settings_.direction; }
     bool SubfoldersChecked() override { return settings_.subfolders; }
     bool ReadableText() override { return settings_.readable; }
@@ -70,6 +73,7 @@ private:
     void ReadList();
     void SetList(platform::StringList list);
     void EnterFolder(const std::string& folder, const std::vector<std::string>* plainFiles);
+    void CountFolder();
     void DrawProgress();
 
     BatchSettings settings_;

@@ -240,13 +240,218 @@ bool Converter::UpToDateFiles::Holds(std::size_t index, const std::string& name)
     return false;
 }
 
+// The side thread takes the folders of FolderList in order and prepares
+// each one the scan kept a list of: the file list the window would make of
+// it, and which of its files are up to date. The pass takes each folder in
+// its turn: prepared, under way (it prepares the next folder nobody has
+// taken meanwhile, or waits), or not yet taken, when it prepares it itself.
+// The looks of a big folder are shared with the other thread when it comes
+// to wait, also once every folder is taken. Only looks are made ahead of
+// the pass, no more than kFoldersAhead folders ahead, and nothing the pass
+// writes goes into a folder after the one it is in. However the walk ends,
+// the side thread is called off and waited for.
+class Converter::LookAhead {
+public:
+    LookAhead(Converter& converter, Direction direction)
+        : c_(converter), direction_(direction), extension_(OutputExtensionOf(direction)),
+          prepared_(converter.FolderList.size()), passThread_(std::this_thread::get_id())
+    {
+        if (!c_.side_)
+            c_.side_ = std::make_unique<SideThread>();
+        c_.lookAhead_ = this;
+        c_.side_->Start([this] { Run(); });
+    }
+    ~LookAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        moved_.notify_all();
+        c_.side_->WaitOrWithdraw();
+        c_.lookAhead_ = nullptr;
+    }
+    LookAhead(const LookAhead&) = delete;
+    LookAhead& operator=(const LookAhead&) = delete;
+
+    // DecideUpToDate, with the looks of a big folder offered to the other
+    // thread; on either thread.
+    UpToDateFiles Decide(platform::StringList inputs, std::string_view extension, const std::string& sourceText,
+                         const std::string& outputText)
+    {
+        Offer share(*this);
+        return DecideUpToDate(std::move(inputs), extension, sourceText, outputText, &share);
+    }
+
+    // On the pass's thread, for each folder in order.
+    PreparedFolder Take(std::size_t index)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            passAt_ = index;
+        }
+        moved_.notify_all();
+        if (Claim(index))
+            return Prepare(index);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!prepared_[index]) {
+            if (HelpWith(lock))
+                continue;
+            const std::size_t next = next_.load(std::memory_order_relaxed);
+            if (next < prepared_.size() && next < index + kFoldersAhead) {
+                lock.unlock();
+                if (Claim(next))
+                    Keep(next, Prepare(next));
+                lock.lock();
+                continue;
+            }
+            moved_.wait(lock, [&] { return prepared_[index].has_value() || Offered(); });
+        }
+        PreparedFolder prepared = std::move(*prepared_[index]);
+        prepared_[index].reset();
+        return prepared;
+    }
+
+private:
+    // Far enough for the two threads to keep looking while the pass
+    // reports a folder's skips; what these hold is bounded by the lists the
+    // scan keeps.
+    static constexpr std::size_t kFoldersAhead = 32;
+
+    bool Claim(std::size_t index)
+    {
+        return next_.compare_exchange_strong(index, index + 1, std::memory_order_relaxed);
+    }
+
+    void Keep(std::size_t index, PreparedFolder prepared)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            prepared_[index].emplace(std::move(prepared));
+        }
+        moved_.notify_all();
+    }
+
+    void Run()
+    {
+        // No thread to be had: the pass prepares every folder itself.
+        if (std::this_thread::get_id() == passThread_)
+            return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (ending_)
+                return;
+            if (HelpWith(lock))
+                continue;
+            // Past the last folder, it stays to share the pass's looks.
+            const std::size_t index = next_.load(std::memory_order_relaxed);
+            if (index >= prepared_.size() || index >= passAt_ + kFoldersAhead) {
+                moved_.wait(lock, [&] {
+                    return ending_ || Offered() || (index < prepared_.size() && index < passAt_ + kFoldersAhead);
+                });
+                continue;
+            }
+            lock.unlock();
+            if (Claim(index))
+                Keep(index, Prepare(index));
+            lock.lock();
+        }
+    }
+
+    PreparedFolder Prepare(std::size_t index)
+    {
+        PreparedFolder p;
+        try {
+            p.listing = c_.TakeScanListing(index);
+            if (!p.listing)
+                return p;
+            std::optional<platform::StringList> list = c_.window_.ListFromNames(p.listing->plainFiles);
+            if (!list)
+                return p;
+            // FolderList stays as it is while the walk runs: the scan is done.
+            const std::string& folder = c_.FolderList[index];
+            p.sourceText = folder + platform::kPathSeparator;
+            p.outputText = OutputFolderOf(folder);
+            p.direction = direction_;
+            p.upToDate = Decide(*list, extension_, p.sourceText, p.outputText);
+            p.list = std::move(list);
+        } catch (...) {
+            // Out of memory, most likely: the pass makes this folder's list
+            // and decision itself, and meets the fault there if it lasts.
+            p.list.reset();
+        }
+        return p;
+    }
+
+    // The looks of a big folder, offered by the thread preparing it to the
+    // other one; each of the two threads has a place for its offer.
+    struct LooksOnOffer {
+        std::function<void()> work; // not yet taken up
+        bool helped = false;        // the other thread runs it
+    };
+    class Offer final : public LookShare {
+    public:
+        explicit Offer(LookAhead& ahead) : a_(ahead), mine_(a_.offers_[a_.Mine()]) {}
+        void Start(std::function<void()> work) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(a_.mutex_);
+                mine_.work = std::move(work);
+            }
+            a_.moved_.notify_all();
+        }
+        void End() override
+        {
+            std::unique_lock<std::mutex> lock(a_.mutex_);
+            mine_.work = nullptr;
+            a_.moved_.wait(lock, [this] { return !mine_.helped; });
+        }
+
+    private:
+        LookAhead& a_;
+        LooksOnOffer& mine_;
+    };
+
+    std::size_t Mine() const { return std::this_thread::get_id() == passThread_ ? 0 : 1; }
+    // With mutex_ held: the other thread has looks on offer.
+    bool Offered() const { return offers_[1 - Mine()].work != nullptr; }
+
+    // With `lock` held: takes part in the other thread's looks, if offered.
+    bool HelpWith(std::unique_lock<std::mutex>& lock)
+    {
+        LooksOnOffer& theirs = offers_[1 - Mine()];
+        if (!theirs.work)
+            return false;
+        std::function<void()> work = std::exchange(theirs.work, nullptr);
+        theirs.helped = true;
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
+        theirs.helped = false;
+        moved_.notify_all();
+        return true;
+    }
+
+    Converter& c_;
+    const Direction direction_;
+    const std::string_view extension_;
+    std::atomic<std::size_t> next_{0}; // the first folder nobody has taken
+    std::mutex mutex_;
+    std::condition_variable moved_;
+    std::vector<std::optional<PreparedFolder>> prepared_; // by index, until the pass takes it
+    std::size_t passAt_ = 0;
+    bool ending_ = false;
+    LooksOnOffer offers_[2];        // the pass's, the side thread's
+    const std::thread::id passThread_;
+};
+
 Converter::UpToDateFiles Converter::UpToDateOutputs()
 {
-    UpToDateFiles result;
     const std::string_view extension = OutputExtensionOf(window_.Direction());
     if (extension.empty())
-        return result;
-    std::vector<std::string>& inputs = result.names_;
+        return {};
+    platform::StringList inputs;
     for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
         std::optional<std::string> name = window_.FileListName(i);
         if (!name)
@@ -254,31 +459,57 @@ Converter::UpToDateFiles Converter::UpToDateOutputs()
         inputs.push_back(std::move(*name));
     }
     if (inputs.empty())
+        return {};
+    // An input's path is the source folder, '/' and its name.
+    const std::string sourceText = window_.SourceFolderText() + platform::kPathSeparator;
+    const std::string outputText = OutputFolderOf(window_.ResultFolderText());
+    if (lookAhead_)
+        return lookAhead_->Decide(std::move(inputs), extension, sourceText, outputText);
+    // The side thread, made when first needed.
+    struct SideShare final : LookShare {
+        std::unique_ptr<SideThread>& side;
+        explicit SideShare(std::unique_ptr<SideThread>& s) : side(s) {}
+        void Start(std::function<void()> work) override
+        {
+            if (!side)
+                side = std::make_unique<SideThread>();
+            side->Start(std::move(work));
+        }
+        void End() override { side->WaitOrWithdraw(); }
+    } sideShare(side_);
+    return DecideUpToDate(std::move(inputs), extension, sourceText, outputText, &sideShare);
+}
+
+Converter::UpToDateFiles Converter::DecideUpToDate(platform::StringList inputs, std::string_view extension,
+                                                   const std::string& sourceText, const std::string& outputText,
+                                                   LookShare* helper)
+{
+    UpToDateFiles result;
+    if (inputs.empty())
         return result;
-    OutputNames outputs = NameOutputs(inputs, extension);
+    result.names_ = std::move(inputs);
+    const std::vector<std::string>& names = result.names_;
+    OutputNames outputs = NameOutputs(names, extension);
     result.outputOf_ = std::move(outputs.of);
     // An output that is itself a listed input is left to the rule that
     // keeps listed inputs.
     if (outputs.allListed)
         return result;
 
-    // An input's path is the source folder, '/' and its name.
-    const std::string sourceText = window_.SourceFolderText() + platform::kPathSeparator;
-    const std::string outputText = OutputFolderOf(window_.ResultFolderText());
     const PassFolders folders(sourceText, outputText);
 
     // One look for each input, then one for each output. Each look is a
     // system call of a few microseconds, and they are most of a run that
-    // finds everything up to date: in a big folder they are shared with the
-    // side thread, a few at a time, whoever comes first taking the next.
-    const std::size_t inputCount = inputs.size();
+    // finds everything up to date: in a big folder they are shared with a
+    // helper, a few at a time, whoever comes first taking the next.
+    const std::size_t inputCount = names.size();
     const std::size_t lookCount = inputCount + outputs.at.size();
     std::vector<Seen> seen(lookCount);
     auto look = [&](std::size_t i) {
         struct stat st {};
         Seen& s = seen[i];
         if (i < inputCount)
-            s.found = folders.Source().Look(inputs[i].c_str(), st, 0);
+            s.found = folders.Source().Look(names[i].c_str(), st, 0);
         else
             s.found = folders.Output().Look(outputs.text.c_str() + outputs.at[i - inputCount], st, AT_SYMLINK_NOFOLLOW) &&
                       S_ISREG(st.st_mode);
@@ -299,22 +530,20 @@ Converter::UpToDateFiles Converter::UpToDateOutputs()
         }
     };
     struct Share {
-        SideThread* side = nullptr;
-        // The pass never waits for the side thread to wake: when the pass
-        // has taken the last looks, a side thread still asleep is called
-        // off, and one under way is waited for.
+        LookShare* helper = nullptr;
+        // Nobody waits for a helper to wake: when the last looks are
+        // taken, a helper that has not begun is called off, and one under
+        // way is waited for.
         void End()
         {
-            if (side)
-                std::exchange(side, nullptr)->WaitOrWithdraw();
+            if (helper)
+                std::exchange(helper, nullptr)->End();
         }
         ~Share() { End(); } // before what it looks at goes, however this ends
     } share;
-    if (lookCount >= kLooksWorthSharing) {
-        if (!side_)
-            side_ = std::make_unique<SideThread>();
-        share.side = side_.get();
-        share.side->Start([&takeLooks] { takeLooks(); });
+    if (helper && lookCount >= kLooksWorthSharing) {
+        share.helper = helper;
+        helper->Start([&takeLooks] { takeLooks(); });
     }
     takeLooks();
     share.End();
@@ -346,9 +575,10 @@ Converter::UpToDateFiles Converter::UpToDateOutputs()
     return result;
 }
 
-void Converter::ConvertFiles()
+void Converter::ConvertFiles() { ConvertFiles(OnlyNewer ? UpToDateOutputs() : UpToDateFiles()); }
+
+void Converter::ConvertFiles(const UpToDateFiles& upToDate)
 {
-    const UpToDateFiles upToDate = OnlyNewer ? UpToDateOutputs() : UpToDateFiles();
     if (workers_) {
         HandFilesToWorkers(upToDate);
         return;
@@ -800,27 +1030,50 @@ void Converter::WalkFolders()
         else
             ScanFolder(SourceRoot);
     }
+    std::optional<LookAhead> ahead;
+    if (!scan && OnlyNewer && ListFoldersOnce && FolderList.size() > 1) {
+        if (const Direction direction = window_.Direction(); !OutputExtensionOf(direction).empty())
+            ahead.emplace(*this, direction);
+    }
     for (std::size_t i = 0;; ++i) {
         if (window_.StopRequested())
             return;
         std::string folder;
         if (!NextFolder(i, folder))
             break;
-        if (!EnterFolderOfList(i, folder))
+        std::optional<UpToDateFiles> decided;
+        if (!(ahead ? EnterPreparedFolder(folder, ahead->Take(i), decided) : EnterFolderOfList(folder, TakeScanListing(i))))
             continue;
         platform::SetCurrentFolder(folder); // whether it succeeds does not matter
         files_.PrepareFolder(folder);
         ListedFileCount = static_cast<float>(window_.FileListCount());
-        ConvertFiles();
+        if (decided)
+            ConvertFiles(*decided);
+        else
+            ConvertFiles();
     }
 }
 
-bool Converter::EnterFolderOfList(std::size_t index, const std::string& folder)
+bool Converter::EnterPreparedFolder(const std::string& folder, PreparedFolder prepared,
+                                    std::optional<UpToDateFiles>& decided)
+{
+    if (prepared.list && platform::StampFolder(folder) == prepared.listing->stamp &&
+        window_.EnterFolderWithList(folder, std::move(*prepared.list))) {
+        // What the pass would look at in the decision's place.
+        if (window_.Direction() == prepared.direction &&
+            window_.SourceFolderText() + platform::kPathSeparator == prepared.sourceText &&
+            OutputFolderOf(window_.ResultFolderText()) == prepared.outputText)
+            decided = std::move(prepared.upToDate);
+        return true;
+    }
+    return EnterFolderOfList(folder, std::move(prepared.listing));
+}
+
+bool Converter::EnterFolderOfList(const std::string& folder, std::optional<ScanListing> listing)
 {
     // A folder unchanged since the scan listed it (and could list it) is
     // entered with that list: one look at the folder in place of two
     // listings.
-    const std::optional<ScanListing> listing = TakeScanListing(index);
     if (listing && platform::StampFolder(folder) == listing->stamp) {
         if (!window_.EnterListedFolder(folder, listing->plainFiles))
             window_.EnterFolder(folder);

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,18 @@
 #include <vector>
 
 namespace engine {
+
+// Whoever may take part in the looks of a big folder: Start offers `work`,
+// which takes looks until none is left, and End returns once nobody runs
+// it (it never began, or it has ended).
+class LookShare {
+public:
+    virtual void Start(std::function<void()> work) = 0;
+    virtual void End() = 0;
+
+protected:
+    ~LookShare() = default;
+};
 
 class Converter {
 public:
@@ -166,8 +179,9 @@ private:
     };
     void FolderListed(std::size_t index = kNotListed, std::optional<ScanListing> listing = std::nullopt);
     std::optional<ScanListing> TakeScanListing(std::size_t index);
-    // Enters FolderList[index]: false when it cannot be read (reported).
-    bool EnterFolderOfList(std::size_t index, const std::string& folder);
+    // Enters `folder` of FolderList, with `listing` if the scan kept one:
+    // false when it cannot be read (reported).
+    bool EnterFolderOfList(const std::string& folder, std::optional<ScanListing> listing);
     std::unordered_map<std::size_t, ScanListing> scanListings_; // by index in FolderList
     std::size_t scanListingBytes_ = 0;                           // what they hold, about
     std::mutex scanMutex_;
@@ -199,6 +213,34 @@ private:
     void NoteOutputFolder();
     void HandFilesToWorkers(const UpToDateFiles& upToDate);
     UpToDateFiles UpToDateOutputs();
+    // The decision for the list `inputs` of the folder `sourceText` (ending
+    // with the separator), whose outputs (`extension`) go to `outputText`:
+    // the whole of UpToDateOutputs but for reading the window. `share`: who
+    // takes part in the looks of a big folder, nullptr for nobody.
+    static UpToDateFiles DecideUpToDate(platform::StringList inputs, std::string_view extension,
+                                        const std::string& sourceText, const std::string& outputText,
+                                        LookShare* share);
+    void ConvertFiles(const UpToDateFiles& upToDate);
+
+    // A --newer walk whose scan is done first (OnlyNewer, ListFoldersOnce,
+    // not ScanBesideThePass): the side thread prepares the folders ahead of
+    // the pass, each from the list the scan kept of it. It holds the side
+    // thread for the length of the walk.
+    class LookAhead;
+    struct PreparedFolder {
+        std::optional<ScanListing> listing;      // what the scan kept, if anything
+        std::optional<platform::StringList> list; // the file list made of it
+        UpToDateFiles upToDate;                  // decided for `list`
+        std::string sourceText, outputText;      // that the decision took
+        Direction direction = Direction::HtmlToText;
+    };
+    // Enters `folder` with what was prepared for it, if the folder shows no
+    // change since the scan and the window takes the list; `decided` is then
+    // the decision made for it, if the window's folder texts and direction
+    // are those it took. Otherwise as EnterFolderOfList.
+    bool EnterPreparedFolder(const std::string& folder, PreparedFolder prepared,
+                             std::optional<UpToDateFiles>& decided);
+    LookAhead* lookAhead_ = nullptr; // during such a walk
     void WalkFolders();
     ReadLimits LimitsOfRun();
     bool ConvertFile(std::int32_t i, const UpToDateFiles& upToDate);

@@ -96,6 +96,24 @@ public:
         (void)plainFiles;
         return false;
     }
+    // The file list EnterListedFolder would make of a folder whose plain
+    // files are `plainFiles`; nullopt where the window lists folders itself.
+    // Called from a thread beside the walk, at any time during a run.
+    virtual std::optional<platform::StringList> ListFromNames(const std::vector<std::string>& plainFiles)
+    {
+        (void)plainFiles;
+        return std::nullopt;
+    }
+    // EnterListedFolder with the list already made (ListFromNames of the
+    // folder's plain files). False, and nothing done, where the window does
+    // not take a list or the source-folder text is `folder` already: the
+    // walk then enters the folder another way.
+    virtual bool EnterFolderWithList(const std::string& folder, platform::StringList list)
+    {
+        (void)folder;
+        (void)list;
+        return false;
+    }
 
     // The direction selected now.
     virtual engine::Direction Direction() = 0;

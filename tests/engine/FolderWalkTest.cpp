@@ -520,6 +520,144 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
     EXPECT_FALSE(Exists(root / "removed/e.txt"));
 }
 
+// A --newer run over many folders whose looks are made ahead of the pass
+// skips, converts and reports exactly what a run that makes no list ahead
+// does, in the same order: folders up to date, with newer inputs, with
+// outputs missing, a big one, and one changed after its list was made
+// ahead, which is listed and decided again.
+TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
+{
+    // A window that may make lists from names on another thread.
+    class AheadWindow : public SharedWindow {
+    public:
+        AheadWindow(std::string root, bool makesLists) : SharedWindow(std::move(root)), makesLists_(makesLists) {}
+        std::optional<platform::StringList> ListFromNames(const std::vector<std::string>& plainFiles) override
+        {
+            if (!makesLists_)
+                return std::nullopt;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (std::find(plainFiles.begin(), plainFiles.end(), "marker.htm") != plainFiles.end())
+                    markerListed_ = true;
+                listed_.notify_all();
+            }
+            return platform::MatchingFiles(plainFiles, mask);
+        }
+        bool EnterFolderWithList(const std::string& folder, platform::StringList made) override
+        {
+            if (folder == source)
+                return false;
+            enteredWithList.push_back(folder);
+            EnterFolder(folder);
+            list = std::move(made);
+            return true;
+        }
+        bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override
+        {
+            EnterFolder(folder);
+            list = platform::MatchingFiles(plainFiles, mask);
+            return true;
+        }
+        // Waits (a few seconds at most) until the marked folder's list is made.
+        bool AwaitMarkerListed()
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            return listed_.wait_for(lock, std::chrono::seconds(10), [this] { return markerListed_; });
+        }
+        std::vector<std::string> enteredWithList;
+
+    private:
+        const bool makesLists_;
+        std::mutex mutex_;
+        std::condition_variable listed_;
+        bool markerListed_ = false;
+    };
+
+    const auto now = std::filesystem::file_time_type::clock::now();
+    // Inputs 100 s old; an output 50 s old, or missing.
+    auto page = [&](const std::filesystem::path& input, bool newer, bool output) {
+        WriteBytes(input, "x");
+        std::filesystem::last_write_time(input, now - std::chrono::seconds(newer ? 10 : 100));
+        if (!output)
+            return;
+        std::filesystem::path out = input;
+        WriteBytes(out.replace_extension(".txt"), "kept");
+        std::filesystem::last_write_time(out, now - std::chrono::seconds(50));
+    };
+    auto build = [&](const ScratchFolder& root) {
+        page(root / "root.htm", true, true);
+        for (int f = 0; f < 20; ++f) {
+            const std::filesystem::path folder = root / ("f" + std::to_string(f));
+            std::filesystem::create_directory(folder);
+            page(folder / "a.htm", false, true);  // up to date
+            page(folder / "b.htm", f % 3 == 0, true); // newer input in some
+            page(folder / "c.htm", false, f % 4 != 1); // missing output in some
+        }
+        // Enough looks to be shared.
+        for (int i = 0; i < 40; ++i)
+            page(root / ("f5/big" + std::to_string(i) + ".htm"), i % 7 == 0, i % 5 != 0);
+        page(root / "f9/marker.htm", false, true);
+        // Times the file system may still give again are not trusted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    struct Outcome {
+        std::vector<std::string> events, loaded, entered;
+        std::vector<std::pair<std::string, std::string>> tree;
+    };
+    auto runOnce = [&](bool makesLists) {
+        ScratchFolder root;
+        build(root);
+        engine_test::HookedStore store;
+        engine_test::KeepCurrentFolder keep;
+        AheadWindow window(root.path(), makesLists);
+        engine::Converter converter(window, store);
+        window.ShowFolder(root.path());
+        converter.BeginRun(root.path());
+        converter.OnlyNewer = true;
+        converter.ListFoldersOnce = true;
+        // The root's page is converted after the scan, before any subfolder:
+        // once the marked folder's list is made ahead, a page is added to it
+        // and its up-to-date output is made stale.
+        store.beforeLoad = [&](const std::string& path) {
+            if (!engine_test::EndsWith(path, "/root.htm"))
+                return;
+            if (makesLists) {
+                EXPECT_TRUE(window.AwaitMarkerListed());
+            }
+            WriteBytes(root / "f9/late.htm", "x");
+            std::filesystem::last_write_time(root / "f9/a.txt", now - std::chrono::seconds(200));
+        };
+        converter.ConvertFolders();
+        Outcome o{window.Events(), {}, window.enteredWithList, engine_test::TreeContents(root.path())};
+        for (const std::string& path : store.loaded)
+            o.loaded.push_back(path.substr(root.path().size()));
+        for (std::string& folder : o.entered)
+            folder = folder.substr(root.path().size());
+        return o;
+    };
+    const Outcome plain = runOnce(false);
+    const Outcome ahead = runOnce(true);
+    EXPECT_EQ(ahead.events, plain.events);
+    EXPECT_EQ(ahead.loaded, plain.loaded);
+    EXPECT_EQ(ahead.tree, plain.tree);
+    // The lists made ahead served every subfolder but the changed one.
+    EXPECT_TRUE(plain.entered.empty());
+    EXPECT_EQ(ahead.entered.size(), 19u);
+    EXPECT_EQ(std::count(ahead.entered.begin(), ahead.entered.end(), "/f9"), 0);
+    // What the runs did: the changed folder's pages are converted.
+    const auto loaded = [&](const std::string& path) {
+        return std::count(plain.loaded.begin(), plain.loaded.end(), path) == 1;
+    };
+    EXPECT_TRUE(loaded("/f9/late.htm"));
+    EXPECT_TRUE(loaded("/f9/a.htm"));
+    EXPECT_FALSE(loaded("/f8/a.htm"));
+    EXPECT_TRUE(loaded("/f6/b.htm"));
+    EXPECT_TRUE(loaded("/f5/c.htm"));
+    // The root's, the newer b's, the c's without outputs, the big folder's
+    // newer or without outputs, and the changed folder's two.
+    EXPECT_EQ(plain.loaded.size(), 1u + 7u + 5u + 12u + 2u);
+}
+
 // A folder whose path is too long to open is reported with its reason, once,
 // and counted; the rest of the tree is converted.
 TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
