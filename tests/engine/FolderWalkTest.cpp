@@ -440,17 +440,22 @@ TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
 }
 
 // A stop during a file: the file is finished, no further folder is entered.
+// Also with folders looked at ahead of the pass (--newer).
 TEST(FolderWalk, AStopEntersNoFurtherFolder)
 {
-    ScratchFolder root;
-    Build(root, {"a.htm", "sub/", "sub/b.htm"});
-    engine_test::HookedStore store;
-    WalkRun run(root.path(), store);
-    store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
-    run.converter.ConvertFolders();
-    EXPECT_TRUE(Exists(root / "a.txt"));
-    EXPECT_FALSE(Exists(root / "sub/b.txt"));
-    EXPECT_EQ(run.window.entered.size(), 1u);
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(newer ? "newer" : "all");
+        ScratchFolder root;
+        Build(root, {"a.htm", "sub/", "sub/b.htm", "sub2/", "sub2/c.htm"});
+        engine_test::HookedStore store;
+        WalkRun run(root.path(), store);
+        run.converter.OnlyNewer = run.converter.ListFoldersOnce = newer;
+        store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
+        run.converter.ConvertFolders();
+        EXPECT_TRUE(Exists(root / "a.txt"));
+        EXPECT_FALSE(Exists(root / "sub/b.txt"));
+        EXPECT_EQ(run.window.entered.size(), 1u);
+    }
 }
 
 // A folder that is gone when its turn comes empties the list: nothing to
@@ -759,16 +764,22 @@ TEST(FolderWalk, AFileErrorEndsTheRun)
 {
     ScratchFolder root;
     Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm"});
-    engine_test::HookedStore store;
-    WalkRun run(root.path(), store);
-    store.beforeLoad = [&](const std::string& path) {
-        if (engine_test::EndsWith(path, "/a.htm"))
-            std::filesystem::remove(root / "b.htm");
-    };
-    EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
-    EXPECT_TRUE(Exists(root / "a.txt"));
-    EXPECT_FALSE(Exists(root / "sub/c.txt"));
-    EXPECT_EQ(OpenBelow(root.path()), 0); // nothing held open after it either
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(newer ? "newer" : "all");
+        engine_test::HookedStore store;
+        WalkRun run(root.path(), store);
+        run.converter.OnlyNewer = run.converter.ListFoldersOnce = newer;
+        store.beforeLoad = [&](const std::string& path) {
+            if (engine_test::EndsWith(path, "/a.htm"))
+                std::filesystem::remove(root / "b.htm");
+        };
+        EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
+        EXPECT_TRUE(Exists(root / "a.txt"));
+        EXPECT_FALSE(Exists(root / "sub/c.txt"));
+        EXPECT_EQ(OpenBelow(root.path()), 0); // nothing held open after it either
+        std::filesystem::remove(root / "a.txt");
+        WriteBytes(root / "b.htm", "x");
+    }
 }
 
 } // namespace
