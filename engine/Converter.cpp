@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -240,9 +241,10 @@ bool Converter::UpToDateFiles::Holds(std::size_t index, const std::string& name)
     return false;
 }
 
-// The side thread takes the folders of FolderList in order and prepares
-// each one the scan kept a list of: the file list the window would make of
-// it, and which of its files are up to date. The pass takes each folder in
+// The side thread takes the folders of FolderList in order, as soon as the
+// scan has listed them, and prepares each one the scan kept a list of: the
+// file list the window would make of it, and which of its files are up to
+// date. The pass takes each folder in
 // its turn: prepared, under way (it prepares the next folder nobody has
 // taken meanwhile, or waits), or not yet taken, when it prepares it itself.
 // The looks of a big folder are shared with the other thread when it comes
@@ -254,7 +256,7 @@ class Converter::LookAhead {
 public:
     LookAhead(Converter& converter, Direction direction)
         : c_(converter), direction_(direction), extension_(OutputExtensionOf(direction)),
-          prepared_(converter.FolderList.size()), passThread_(std::this_thread::get_id())
+          passThread_(std::this_thread::get_id())
     {
         if (!c_.side_)
             c_.side_ = std::make_unique<SideThread>();
@@ -283,7 +285,21 @@ public:
         return DecideUpToDate(std::move(inputs), extension, sourceText, outputText, &share);
     }
 
-    // On the pass's thread, for each folder in order.
+    // On the scan's thread: the first `count` folders of FolderList are
+    // listed; `ended`: the scan has ended, and they are all.
+    void Listed(std::size_t count, bool ended)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (count > prepared_.size())
+                prepared_.resize(count);
+            scanEnded_ = ended;
+        }
+        moved_.notify_all();
+    }
+
+    // On the pass's thread, for each folder in order, once the scan has
+    // ended.
     PreparedFolder Take(std::size_t index)
     {
         {
@@ -313,10 +329,10 @@ public:
     }
 
 private:
-    // Far enough for the two threads to keep looking while the pass
-    // reports a folder's skips; what these hold is bounded by the lists the
-    // scan keeps.
-    static constexpr std::size_t kFoldersAhead = 32;
+    // Far enough for the side thread to keep looking while the scan lists
+    // a big tree; what the folders hold counts in what the scan keeps of
+    // its lists (kScanListingBytes) until the pass takes them.
+    static constexpr std::size_t kFoldersAhead = 256;
 
     bool Claim(std::size_t index)
     {
@@ -343,7 +359,8 @@ private:
                 return;
             if (HelpWith(lock))
                 continue;
-            // Past the last folder, it stays to share the pass's looks.
+            // Past the last folder listed, it waits for the scan, and once
+            // the scan has ended, it stays to share the pass's looks.
             const std::size_t index = next_.load(std::memory_order_relaxed);
             if (index >= prepared_.size() || index >= passAt_ + kFoldersAhead) {
                 moved_.wait(lock, [&] {
@@ -362,14 +379,13 @@ private:
     {
         PreparedFolder p;
         try {
-            p.listing = c_.TakeScanListing(index);
+            p.listing = c_.TakeScanListing(index, false);
             if (!p.listing)
                 return p;
             std::optional<platform::StringList> list = c_.window_.ListFromNames(p.listing->plainFiles);
             if (!list)
                 return p;
-            // FolderList stays as it is while the walk runs: the scan is done.
-            const std::string& folder = c_.FolderList[index];
+            const std::string folder = c_.ListedFolder(index);
             p.sourceText = folder + platform::kPathSeparator;
             p.outputText = OutputFolderOf(folder);
             p.direction = direction_;
@@ -439,7 +455,8 @@ private:
     std::atomic<std::size_t> next_{0}; // the first folder nobody has taken
     std::mutex mutex_;
     std::condition_variable moved_;
-    std::vector<std::optional<PreparedFolder>> prepared_; // by index, until the pass takes it
+    std::deque<std::optional<PreparedFolder>> prepared_; // by index, until the pass takes it
+    bool scanEnded_ = false;
     std::size_t passAt_ = 0;
     bool ending_ = false;
     LooksOnOffer offers_[2];        // the pass's, the side thread's
@@ -894,16 +911,21 @@ void Converter::FolderListed(std::size_t index, std::optional<ScanListing> listi
     const std::size_t bytes = listing ? BytesOf(listing->plainFiles) : 0;
     // A folder is appended just before it is listed, and listed before any
     // folder is appended after it: every folder of the list is listed now.
-    std::lock_guard<std::mutex> lock(scanMutex_);
-    foldersListed_ = FolderList.size();
-    if (listing && scanListingBytes_ + bytes <= kScanListingBytes) {
-        scanListingBytes_ += bytes;
-        scanListings_.emplace(index, std::move(*listing));
+    std::size_t listed = 0;
+    {
+        std::lock_guard<std::mutex> lock(scanMutex_);
+        listed = foldersListed_ = FolderList.size();
+        if (listing && scanListingBytes_ + bytes <= kScanListingBytes) {
+            scanListingBytes_ += bytes;
+            scanListings_.emplace(index, std::move(*listing));
+        }
+        scanMoved_.notify_all();
     }
-    scanMoved_.notify_all();
+    if (lookAhead_)
+        lookAhead_->Listed(listed, false);
 }
 
-std::optional<Converter::ScanListing> Converter::TakeScanListing(std::size_t index)
+std::optional<Converter::ScanListing> Converter::TakeScanListing(std::size_t index, bool release)
 {
     std::lock_guard<std::mutex> lock(scanMutex_);
     const auto kept = scanListings_.find(index);
@@ -911,8 +933,22 @@ std::optional<Converter::ScanListing> Converter::TakeScanListing(std::size_t ind
         return std::nullopt;
     std::optional<ScanListing> listing(std::move(kept->second));
     scanListings_.erase(kept);
-    scanListingBytes_ -= BytesOf(listing->plainFiles);
+    if (release)
+        scanListingBytes_ -= BytesOf(listing->plainFiles);
     return listing;
+}
+
+void Converter::ReleaseScanListing(const ScanListing& listing)
+{
+    const std::size_t bytes = BytesOf(listing.plainFiles);
+    std::lock_guard<std::mutex> lock(scanMutex_);
+    scanListingBytes_ -= bytes;
+}
+
+std::string Converter::ListedFolder(std::size_t index)
+{
+    std::lock_guard<std::mutex> lock(scanMutex_);
+    return FolderList[index];
 }
 
 void Converter::ReportUnreadableByThePass(const std::string& folder, int error)
@@ -1024,16 +1060,21 @@ void Converter::AwaitScan()
 void Converter::WalkFolders()
 {
     std::optional<ScanBeside> scan;
-    if (window_.SubfoldersChecked()) {
-        if (ScanBesideThePass && !SourceRoot.empty() && SourceRoot.front() == platform::kPathSeparator)
-            scan.emplace(*this);
-        else
-            ScanFolder(SourceRoot);
-    }
     std::optional<LookAhead> ahead;
-    if (!scan && OnlyNewer && ListFoldersOnce && FolderList.size() > 1) {
-        if (const Direction direction = window_.Direction(); !OutputExtensionOf(direction).empty())
-            ahead.emplace(*this, direction);
+    if (window_.SubfoldersChecked()) {
+        if (ScanBesideThePass && !SourceRoot.empty() && SourceRoot.front() == platform::kPathSeparator) {
+            scan.emplace(*this);
+        } else {
+            // The side thread looks at the folders the scan has listed
+            // while the scan lists the next ones.
+            if (OnlyNewer && ListFoldersOnce) {
+                if (const Direction direction = window_.Direction(); !OutputExtensionOf(direction).empty())
+                    ahead.emplace(*this, direction);
+            }
+            ScanFolder(SourceRoot);
+            if (ahead)
+                ahead->Listed(FolderList.size(), true);
+        }
     }
     for (std::size_t i = 0;; ++i) {
         if (window_.StopRequested())
@@ -1057,6 +1098,9 @@ void Converter::WalkFolders()
 bool Converter::EnterPreparedFolder(const std::string& folder, PreparedFolder prepared,
                                     std::optional<UpToDateFiles>& decided)
 {
+    // What was prepared of the scan's list counted in what the scan keeps.
+    if (prepared.listing)
+        ReleaseScanListing(*prepared.listing);
     if (prepared.list && platform::StampFolder(folder) == prepared.listing->stamp &&
         window_.EnterFolderWithList(folder, std::move(*prepared.list))) {
         // What the pass would look at in the decision's place.

@@ -178,7 +178,11 @@ private:
         std::vector<std::string> plainFiles;
     };
     void FolderListed(std::size_t index = kNotListed, std::optional<ScanListing> listing = std::nullopt);
-    std::optional<ScanListing> TakeScanListing(std::size_t index);
+    // `release` false: what it holds still counts in what the scan keeps,
+    // until ReleaseScanListing.
+    std::optional<ScanListing> TakeScanListing(std::size_t index, bool release = true);
+    void ReleaseScanListing(const ScanListing& listing);
+    std::string ListedFolder(std::size_t index); // FolderList[index], on any thread
     // Enters `folder` of FolderList, with `listing` if the scan kept one:
     // false when it cannot be read (reported).
     bool EnterFolderOfList(const std::string& folder, std::optional<ScanListing> listing);
