@@ -428,15 +428,19 @@ TEST(FolderWalk, ThePassBeginsBeforeTheScanEnds)
 // A stop during the scan leaves the list as far as it got and converts nothing.
 TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
 {
-    ScratchFolder root;
-    Build(root, {"a.htm", "b/", "c/", "d/", "e/"});
-    engine_test::HookedStore store;
-    WalkRun run(root.path(), store);
-    run.window.stopAtLook = 3; // the third entry of the scan
-    run.converter.ConvertFolders();
-    EXPECT_LT(run.converter.FolderList.size(), 4u);
-    EXPECT_EQ(run.converter.FolderCount + run.converter.FileCount, 2);
-    EXPECT_TRUE(store.loaded.empty());
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(newer ? "newer" : "all");
+        ScratchFolder root;
+        Build(root, {"a.htm", "b/", "c/", "d/", "e/"});
+        engine_test::HookedStore store;
+        WalkRun run(root.path(), store);
+        run.converter.OnlyNewer = run.converter.ListFoldersOnce = newer;
+        run.window.stopAtLook = 3; // the third entry of the scan
+        run.converter.ConvertFolders();
+        EXPECT_LT(run.converter.FolderList.size(), 4u);
+        EXPECT_EQ(run.converter.FolderCount + run.converter.FileCount, 2);
+        EXPECT_TRUE(store.loaded.empty());
+    }
 }
 
 // A stop during a file: the file is finished, no further folder is entered.
