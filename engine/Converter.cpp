@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -260,8 +259,8 @@ public:
     {
         if (!c_.side_)
             c_.side_ = std::make_unique<SideThread>();
-        c_.lookAhead_ = this;
         c_.side_->Start([this] { Run(); });
+        c_.lookAhead_ = this;
     }
     ~LookAhead()
     {
@@ -286,14 +285,12 @@ public:
     }
 
     // On the scan's thread: the first `count` folders of FolderList are
-    // listed; `ended`: the scan has ended, and they are all.
-    void Listed(std::size_t count, bool ended)
+    // listed.
+    void Listed(std::size_t count)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (count > prepared_.size())
-                prepared_.resize(count);
-            scanEnded_ = ended;
+            listed_ = std::max(listed_, count);
         }
         moved_.notify_all();
     }
@@ -310,22 +307,20 @@ public:
         if (Claim(index))
             return Prepare(index);
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!prepared_[index]) {
+        while (prepared_.count(index) == 0) {
             if (HelpWith(lock))
                 continue;
             const std::size_t next = next_.load(std::memory_order_relaxed);
-            if (next < prepared_.size() && next < index + kFoldersAhead) {
+            if (next < listed_ && next < index + kFoldersAhead) {
                 lock.unlock();
                 if (Claim(next))
                     Keep(next, Prepare(next));
                 lock.lock();
                 continue;
             }
-            moved_.wait(lock, [&] { return prepared_[index].has_value() || Offered(); });
+            moved_.wait(lock, [&] { return prepared_.count(index) != 0 || Offered(); });
         }
-        PreparedFolder prepared = std::move(*prepared_[index]);
-        prepared_[index].reset();
-        return prepared;
+        return std::move(prepared_.extract(index).mapped());
     }
 
 private:
@@ -343,7 +338,7 @@ private:
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            prepared_[index].emplace(std::move(prepared));
+            prepared_.emplace(index, std::move(prepared));
         }
         moved_.notify_all();
     }
@@ -362,9 +357,9 @@ private:
             // Past the last folder listed, it waits for the scan, and once
             // the scan has ended, it stays to share the pass's looks.
             const std::size_t index = next_.load(std::memory_order_relaxed);
-            if (index >= prepared_.size() || index >= passAt_ + kFoldersAhead) {
+            if (index >= listed_ || index >= passAt_ + kFoldersAhead) {
                 moved_.wait(lock, [&] {
-                    return ending_ || Offered() || (index < prepared_.size() && index < passAt_ + kFoldersAhead);
+                    return ending_ || Offered() || (index < listed_ && index < passAt_ + kFoldersAhead);
                 });
                 continue;
             }
@@ -455,8 +450,8 @@ private:
     std::atomic<std::size_t> next_{0}; // the first folder nobody has taken
     std::mutex mutex_;
     std::condition_variable moved_;
-    std::deque<std::optional<PreparedFolder>> prepared_; // by index, until the pass takes it
-    bool scanEnded_ = false;
+    std::unordered_map<std::size_t, PreparedFolder> prepared_; // by index, until the pass takes it
+    std::size_t listed_ = 0;                                   // folders the scan has listed
     std::size_t passAt_ = 0;
     bool ending_ = false;
     LooksOnOffer offers_[2];        // the pass's, the side thread's
@@ -922,7 +917,7 @@ void Converter::FolderListed(std::size_t index, std::optional<ScanListing> listi
         scanMoved_.notify_all();
     }
     if (lookAhead_)
-        lookAhead_->Listed(listed, false);
+        lookAhead_->Listed(listed);
 }
 
 std::optional<Converter::ScanListing> Converter::TakeScanListing(std::size_t index, bool release)
@@ -1073,7 +1068,7 @@ void Converter::WalkFolders()
             }
             ScanFolder(SourceRoot);
             if (ahead)
-                ahead->Listed(FolderList.size(), true);
+                ahead->Listed(FolderList.size());
         }
     }
     for (std::size_t i = 0;; ++i) {
