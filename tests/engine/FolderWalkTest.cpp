@@ -110,11 +110,13 @@ void RemoveTooDeep(const ScratchFolder& root, const std::string& name)
 }
 
 struct WalkRun {
-    explicit WalkRun(const std::string& root, engine::FileStore& files = engine::DiskFiles())
+    // `newer`: only newer inputs, with the folders looked at ahead of the pass.
+    explicit WalkRun(const std::string& root, engine::FileStore& files = engine::DiskFiles(), bool newer = false)
         : converter(window, files)
     {
         window.ShowFolder(root);
         converter.BeginRun(root);
+        converter.OnlyNewer = converter.ListFoldersOnce = newer;
     }
     engine_test::KeepCurrentFolder keep;
     FakeWindow window;
@@ -425,41 +427,46 @@ TEST(FolderWalk, ThePassBeginsBeforeTheScanEnds)
 // Stops and failures
 // ---------------------------------------------------------------------------
 
-// A stop during the scan leaves the list as far as it got and converts nothing.
-TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
+// Runs `body` for a walk of every input, then for one of newer inputs alone.
+void ForEachWalk(const std::function<void(bool newer)>& body)
 {
     for (const bool newer : {false, true}) {
         SCOPED_TRACE(newer ? "newer" : "all");
+        body(newer);
+    }
+}
+
+// A stop during the scan leaves the list as far as it got and converts nothing.
+TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
+{
+    ForEachWalk([](bool newer) {
         ScratchFolder root;
         Build(root, {"a.htm", "b/", "c/", "d/", "e/"});
         engine_test::HookedStore store;
-        WalkRun run(root.path(), store);
-        run.converter.OnlyNewer = run.converter.ListFoldersOnce = newer;
+        WalkRun run(root.path(), store, newer);
         run.window.stopAtLook = 3; // the third entry of the scan
         run.converter.ConvertFolders();
         EXPECT_LT(run.converter.FolderList.size(), 4u);
         EXPECT_EQ(run.converter.FolderCount + run.converter.FileCount, 2);
         EXPECT_TRUE(store.loaded.empty());
-    }
+    });
 }
 
 // A stop during a file: the file is finished, no further folder is entered.
 // Also with folders looked at ahead of the pass (--newer).
 TEST(FolderWalk, AStopEntersNoFurtherFolder)
 {
-    for (const bool newer : {false, true}) {
-        SCOPED_TRACE(newer ? "newer" : "all");
+    ForEachWalk([](bool newer) {
         ScratchFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm", "sub2/", "sub2/c.htm"});
         engine_test::HookedStore store;
-        WalkRun run(root.path(), store);
-        run.converter.OnlyNewer = run.converter.ListFoldersOnce = newer;
+        WalkRun run(root.path(), store, newer);
         store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
         run.converter.ConvertFolders();
         EXPECT_TRUE(Exists(root / "a.txt"));
         EXPECT_FALSE(Exists(root / "sub/b.txt"));
         EXPECT_EQ(run.window.entered.size(), 1u);
-    }
+    });
 }
 
 // A folder that is gone when its turn comes empties the list: nothing to
@@ -766,13 +773,11 @@ TEST(FolderWalk, HoldsNothingOpenAfterARun)
 // A file error ends the whole run: the folders after it are not converted.
 TEST(FolderWalk, AFileErrorEndsTheRun)
 {
-    ScratchFolder root;
-    Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm"});
-    for (const bool newer : {false, true}) {
-        SCOPED_TRACE(newer ? "newer" : "all");
+    ForEachWalk([](bool newer) {
+        ScratchFolder root;
+        Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm"});
         engine_test::HookedStore store;
-        WalkRun run(root.path(), store);
-        run.converter.OnlyNewer = run.converter.ListFoldersOnce = newer;
+        WalkRun run(root.path(), store, newer);
         store.beforeLoad = [&](const std::string& path) {
             if (engine_test::EndsWith(path, "/a.htm"))
                 std::filesystem::remove(root / "b.htm");
@@ -781,9 +786,7 @@ TEST(FolderWalk, AFileErrorEndsTheRun)
         EXPECT_TRUE(Exists(root / "a.txt"));
         EXPECT_FALSE(Exists(root / "sub/c.txt"));
         EXPECT_EQ(OpenBelow(root.path()), 0); // nothing held open after it either
-        std::filesystem::remove(root / "a.txt");
-        WriteBytes(root / "b.htm", "x");
-    }
+    });
 }
 
 } // namespace
