@@ -80,7 +80,11 @@ public:
     // listing it again, when the folder shows no change since: the same
     // identity and times, and times older than the file system's clock
     // tick when the scan looked (platform::StampSettled). A folder with a
-    // link among its entries is listed again. The window never sets it.
+    // link among its entries is listed again. With OnlyNewer and a scan done
+    // first, the side thread makes the folders' lists from the scan's
+    // (WindowPort::ListFromNames) and decides their up-to-date outputs ahead
+    // of the pass, which enters each with its list and decision while the
+    // folder shows no change. The window never sets it.
     bool ListFoldersOnce = false;
     // Inputs larger than this (in bytes, when they are opened) are skipped
     // (SkipCause::InputRefused) without being read.
@@ -227,9 +231,9 @@ private:
     void ConvertFiles(const UpToDateFiles& upToDate);
 
     // A --newer walk whose scan is done first (OnlyNewer, ListFoldersOnce,
-    // not ScanBesideThePass): the side thread prepares the folders ahead of
-    // the pass, each from the list the scan kept of it. It holds the side
-    // thread for the length of the walk.
+    // not ScanBesideThePass): from the scan on, the side thread prepares the
+    // folders ahead of the pass, each from the list the scan kept of it. It
+    // holds the side thread for the length of the walk.
     class LookAhead;
     struct PreparedFolder {
         std::optional<ScanListing> listing;      // what the scan kept, if anything
