@@ -114,11 +114,13 @@ bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::strin
 namespace {
 
 // A folder held open so that the entries in it are looked at by name alone,
-// without the system walking the folder's path again for each of them.
+// without the system walking the folder's path again for each of them. For
+// a few looks, opening and closing it would cost more than the walks: it is
+// left closed then (`open` false).
 class FolderHandle {
 public:
-    explicit FolderHandle(const std::string& folder)
-        : folder_(folder), fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    FolderHandle(const std::string& folder, bool open)
+        : folder_(folder), fd_(open ? ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1)
     {
     }
 
@@ -137,19 +139,25 @@ private:
     platform::FdGuard fd_;
 };
 
-// The source and output folders of a pass, held open; most often the
-// outputs go to the source folder itself, opened once then.
+// The source and output folders of a pass, held open for `looks` looks at
+// their entries, if that many are worth it; most often the outputs go to
+// the source folder itself, opened once then.
 class PassFolders {
 public:
-    PassFolders(const std::string& sourceText, const std::string& outputText) : source_(sourceText)
+    PassFolders(const std::string& sourceText, const std::string& outputText, std::size_t looks)
+        : source_(sourceText, looks >= kLooksWorthOpening)
     {
         if (outputText != sourceText)
-            other_.emplace(outputText);
+            other_.emplace(outputText, looks >= kLooksWorthOpening);
     }
     const FolderHandle& Source() const { return source_; }
     const FolderHandle& Output() const { return other_ ? *other_ : source_; }
 
 private:
+    // Opening and closing a folder are two system calls; a look through a
+    // path of a few folders costs about a quarter of one more than a look
+    // by name.
+    static constexpr std::size_t kLooksWorthOpening = 8;
     FolderHandle source_;
     std::optional<FolderHandle> other_;
 };
@@ -508,14 +516,13 @@ Converter::UpToDateFiles Converter::DecideUpToDate(platform::StringList inputs, 
     if (outputs.allListed)
         return result;
 
-    const PassFolders folders(sourceText, outputText);
-
     // One look for each input, then one for each output. Each look is a
     // system call of a few microseconds, and they are most of a run that
     // finds everything up to date: in a big folder they are shared with a
     // helper, a few at a time, whoever comes first taking the next.
     const std::size_t inputCount = names.size();
     const std::size_t lookCount = inputCount + outputs.at.size();
+    const PassFolders folders(sourceText, outputText, lookCount);
     std::vector<Seen> seen(lookCount);
     auto look = [&](std::size_t i) {
         struct stat st {};
