@@ -41,6 +41,27 @@ std::int32_t ProgressAfter(std::int32_t max, std::int32_t index, float listed)
     return static_cast<std::int32_t>(std::trunc(static_cast<double>(product) / listed));
 }
 
+// The most the scan keeps of the folders' lists for the pass, in bytes,
+// about: a scan done first on a big tree lists far ahead of the pass, whose
+// folders past this are listed again.
+constexpr std::size_t kScanListingBytes = 4 * 1024 * 1024;
+
+// Only real folders have entries to search: a link to a folder is counted
+// (as an entry that is not a plain folder) and not entered, so the walk
+// stays inside the tree and meets every folder once.
+bool IsRealFolder(const platform::DirEntry& entry)
+{
+    return (entry.attributes & platform::kAttrFolder) != 0 && (entry.attributes & platform::kAttrReparsePoint) == 0;
+}
+
+std::size_t BytesOf(const std::vector<std::string>& names)
+{
+    std::size_t bytes = 0;
+    for (const std::string& name : names)
+        bytes += name.size() + sizeof(std::string);
+    return bytes;
+}
+
 } // namespace
 
 Converter::Converter(WindowPort& window, FileStore& files) : window_(window), files_(files) {}
@@ -251,14 +272,19 @@ bool Converter::UpToDateFiles::Holds(std::size_t index, const std::string& name)
 // The side thread takes the folders of FolderList in order, as soon as the
 // scan has listed them, and prepares each one the scan kept a list of: the
 // file list the window would make of it, and which of its files are up to
-// date. The pass takes each folder in
-// its turn: prepared, under way (it prepares the next folder nobody has
-// taken meanwhile, or waits), or not yet taken, when it prepares it itself.
-// The looks of a big folder are shared with the other thread when it comes
-// to wait, also once every folder is taken. Only looks are made ahead of
-// the pass, no more than kFoldersAhead folders ahead, and nothing the pass
-// writes goes into a folder after the one it is in. However the walk ends,
-// the side thread is called off and waited for.
+// date. The pass takes each folder in its turn: prepared, under way (it
+// prepares the next folder nobody has taken meanwhile, or waits), or not
+// yet taken, when it prepares it itself. The looks of a big folder are
+// shared with the other thread when it comes to wait, also once every
+// folder is taken. Only looks are made ahead of the pass, no more than
+// kFoldersAhead folders ahead, and nothing the pass writes goes into a
+// folder after the one it is in.
+//
+// With no folder to prepare, the side thread looks at the folders the scan
+// has found and will list later (their stamps and entries), the last found
+// first: in a tree of many small folders, listing them is most of the work,
+// and the scan then takes them as they are. However the walk ends, the side
+// thread is called off and waited for.
 class Converter::LookAhead {
 public:
     LookAhead(Converter& converter, Direction direction)
@@ -276,7 +302,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             ending_ = true;
         }
-        moved_.notify_all();
+        wake_[kSide].notify_all();
         c_.side_->WaitOrWithdraw();
         c_.lookAhead_ = nullptr;
     }
@@ -293,25 +319,97 @@ public:
     }
 
     // On the scan's thread: the first `count` folders of FolderList are
-    // listed.
+    // listed. A side thread waiting for them is woken for a few at a time:
+    // each wake-up is a switch of threads, longer than preparing a small
+    // folder.
     void Listed(std::size_t count)
+    {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            listed_ = std::max(listed_, count);
+            wake = sideWaits_ && listed_ >= next_.load(std::memory_order_relaxed) + kFoldersPerWake;
+        }
+        if (wake)
+            wake_[kSide].notify_all();
+    }
+    // On the scan's thread, once it has ended: the folders of FolderList.
+    void ScanEnded(std::size_t count)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             listed_ = std::max(listed_, count);
+            // Nothing more to look at ahead of the scan.
+            looks_.clear();
+            lookOrder_.clear();
+            lookBytes_ = 0;
         }
-        moved_.notify_all();
+        wake_[kSide].notify_all();
+    }
+
+    // On the scan's thread: the folders in `base` that the scan is to
+    // search, as its `entries` name them, may be looked at ahead of it, but
+    // for the first, which the scan comes to at once.
+    void Want(const std::string& base, const std::vector<platform::DirEntry>& entries)
+    {
+        bool wanted = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bool first = true;
+            for (const platform::DirEntry& entry : entries) {
+                if (entry.name == "." || entry.name == ".." || !IsRealFolder(entry))
+                    continue;
+                if (std::exchange(first, false))
+                    continue;
+                std::string folder = base + entry.name;
+                if (looks_.try_emplace(folder).second) {
+                    lookOrder_.push_back(std::move(folder));
+                    wanted = true;
+                }
+            }
+            wanted = wanted && sideWaits_;
+        }
+        if (wanted)
+            wake_[kSide].notify_all();
+    }
+
+    // On the scan's thread, as it comes to `folder`: the look the side
+    // thread made at it (waited for if under way), or nullopt when the
+    // scan is to look itself.
+    std::optional<FolderLook> TakeFolderLook(const std::string& folder)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto found = looks_.find(folder);
+        if (found == looks_.end())
+            return std::nullopt;
+        wake_[kPass].wait(lock, [&] { return found->second.state != LookState::Looking; });
+        std::optional<FolderLook> look = std::move(found->second.look);
+        const bool held = found->second.state == LookState::Looked;
+        looks_.erase(found);
+        if (held && look)
+            lookBytes_ -= EntryBytes(look->entries);
+        // Room for the side thread to look at another folder.
+        const bool wake = held && sideWaits_ && !lookOrder_.empty();
+        lock.unlock();
+        if (wake)
+            wake_[kSide].notify_all();
+        return look;
     }
 
     // On the pass's thread, for each folder in order, once the scan has
     // ended.
     PreparedFolder Take(std::size_t index)
     {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            // The side thread may be held back by how far ahead it is.
+            wake = sideWaits_ && !Claimable(next_.load(std::memory_order_relaxed));
             passAt_ = index;
+            wake = wake && Claimable(next_.load(std::memory_order_relaxed));
         }
-        moved_.notify_all();
+        if (wake)
+            wake_[kSide].notify_all();
         if (Claim(index))
             return Prepare(index);
         std::unique_lock<std::mutex> lock(mutex_);
@@ -326,7 +424,7 @@ public:
                 lock.lock();
                 continue;
             }
-            moved_.wait(lock, [&] { return prepared_.count(index) != 0 || Offered(); });
+            wake_[kPass].wait(lock, [&] { return prepared_.count(index) != 0 || Offered(); });
         }
         return std::move(prepared_.extract(index).mapped());
     }
@@ -336,11 +434,18 @@ private:
     // a big tree; what the folders hold counts in what the scan keeps of
     // its lists (kScanListingBytes) until the pass takes them.
     static constexpr std::size_t kFoldersAhead = 256;
+    static constexpr std::size_t kFoldersPerWake = 8;
+    // What the looks ahead of the scan may hold, about: a folder's entries
+    // until the scan takes them.
+    static constexpr std::size_t kLookBytes = 1024 * 1024;
+    static constexpr std::size_t kPass = 0, kSide = 1;
 
     bool Claim(std::size_t index)
     {
         return next_.compare_exchange_strong(index, index + 1, std::memory_order_relaxed);
     }
+    // With mutex_ held: folder `index` may be prepared now.
+    bool Claimable(std::size_t index) const { return index < listed_ && index < passAt_ + kFoldersAhead; }
 
     void Keep(std::size_t index, PreparedFolder prepared)
     {
@@ -348,7 +453,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             prepared_.emplace(index, std::move(prepared));
         }
-        moved_.notify_all();
+        wake_[kPass].notify_all();
     }
 
     void Run()
@@ -362,20 +467,68 @@ private:
                 return;
             if (HelpWith(lock))
                 continue;
-            // Past the last folder listed, it waits for the scan, and once
-            // the scan has ended, it stays to share the pass's looks.
+            // Past the last folder listed, it looks ahead of the scan or
+            // waits for it, and once the scan has ended, it stays to share
+            // the pass's looks.
             const std::size_t index = next_.load(std::memory_order_relaxed);
-            if (index >= listed_ || index >= passAt_ + kFoldersAhead) {
-                moved_.wait(lock, [&] {
-                    return ending_ || Offered() || (index < listed_ && index < passAt_ + kFoldersAhead);
-                });
+            if (Claimable(index)) {
+                lock.unlock();
+                if (Claim(index))
+                    Keep(index, Prepare(index));
+                lock.lock();
                 continue;
             }
-            lock.unlock();
-            if (Claim(index))
-                Keep(index, Prepare(index));
-            lock.lock();
+            if (LookAheadOfTheScan(lock))
+                continue;
+            sideWaits_ = true;
+            wake_[kSide].wait(lock, [&] {
+                return ending_ || Offered() || Claimable(next_.load(std::memory_order_relaxed)) || MayLook();
+            });
+            sideWaits_ = false;
         }
+    }
+
+    // With mutex_ held: a folder the scan has found may be looked at.
+    bool MayLook() const { return !lookOrder_.empty() && lookBytes_ < kLookBytes; }
+
+    // With `lock` held: looks at the folder found last that nobody has
+    // looked at; false when there is none, or no room.
+    bool LookAheadOfTheScan(std::unique_lock<std::mutex>& lock)
+    {
+        while (MayLook()) {
+            std::string folder = std::move(lookOrder_.back());
+            lookOrder_.pop_back();
+            const auto found = looks_.find(folder);
+            if (found == looks_.end() || found->second.state != LookState::Wanted)
+                continue; // the scan has come to it
+            found->second.state = LookState::Looking;
+            lock.unlock();
+            std::optional<FolderLook> look;
+            try {
+                look = LookAtFolder(folder, c_.ListFoldersOnce);
+            } catch (...) {
+                // Out of memory, most likely: the scan looks at it itself.
+            }
+            lock.lock();
+            // Gone when the scan has ended meanwhile.
+            if (const auto at = looks_.find(folder); at != looks_.end()) {
+                if (look)
+                    lookBytes_ += EntryBytes(look->entries);
+                at->second.state = LookState::Looked;
+                at->second.look = std::move(look);
+            }
+            wake_[kPass].notify_all();
+            return true;
+        }
+        return false;
+    }
+
+    static std::size_t EntryBytes(const std::vector<platform::DirEntry>& entries)
+    {
+        std::size_t bytes = 0;
+        for (const platform::DirEntry& entry : entries)
+            bytes += entry.name.size() + sizeof(platform::DirEntry);
+        return bytes;
     }
 
     PreparedFolder Prepare(std::size_t index)
@@ -410,59 +563,74 @@ private:
     };
     class Offer final : public LookShare {
     public:
-        explicit Offer(LookAhead& ahead) : a_(ahead), mine_(a_.offers_[a_.Mine()]) {}
+        explicit Offer(LookAhead& ahead) : a_(ahead), mine_(a_.Mine()) {}
         void Start(std::function<void()> work) override
         {
             {
                 std::lock_guard<std::mutex> lock(a_.mutex_);
-                mine_.work = std::move(work);
+                a_.offers_[mine_].work = std::move(work);
             }
-            a_.moved_.notify_all();
+            a_.wake_[1 - mine_].notify_all();
         }
         void End() override
         {
             std::unique_lock<std::mutex> lock(a_.mutex_);
-            mine_.work = nullptr;
-            a_.moved_.wait(lock, [this] { return !mine_.helped; });
+            LooksOnOffer& offer = a_.offers_[mine_];
+            offer.work = nullptr;
+            a_.wake_[mine_].wait(lock, [&offer] { return !offer.helped; });
         }
 
     private:
         LookAhead& a_;
-        LooksOnOffer& mine_;
+        const std::size_t mine_;
     };
 
-    std::size_t Mine() const { return std::this_thread::get_id() == passThread_ ? 0 : 1; }
+    std::size_t Mine() const { return std::this_thread::get_id() == passThread_ ? kPass : kSide; }
     // With mutex_ held: the other thread has looks on offer.
     bool Offered() const { return offers_[1 - Mine()].work != nullptr; }
 
     // With `lock` held: takes part in the other thread's looks, if offered.
     bool HelpWith(std::unique_lock<std::mutex>& lock)
     {
-        LooksOnOffer& theirs = offers_[1 - Mine()];
-        if (!theirs.work)
+        const std::size_t theirs = 1 - Mine();
+        LooksOnOffer& offer = offers_[theirs];
+        if (!offer.work)
             return false;
-        std::function<void()> work = std::exchange(theirs.work, nullptr);
-        theirs.helped = true;
+        std::function<void()> work = std::exchange(offer.work, nullptr);
+        offer.helped = true;
         lock.unlock();
         work();
         work = nullptr;
         lock.lock();
-        theirs.helped = false;
-        moved_.notify_all();
+        offer.helped = false;
+        wake_[theirs].notify_all();
         return true;
     }
+
+    // A folder the scan has found, looked at ahead of it.
+    enum class LookState { Wanted, Looking, Looked };
+    struct FolderLookAhead {
+        LookState state = LookState::Wanted;
+        std::optional<FolderLook> look; // when Looked: nullopt if the look failed
+    };
 
     Converter& c_;
     const Direction direction_;
     const std::string_view extension_;
     std::atomic<std::size_t> next_{0}; // the first folder nobody has taken
     std::mutex mutex_;
-    std::condition_variable moved_;
+    std::condition_variable wake_[2]; // where the pass, and the side thread, wait
     std::unordered_map<std::size_t, PreparedFolder> prepared_; // by index, until the pass takes it
     std::size_t listed_ = 0;                                   // folders the scan has listed
     std::size_t passAt_ = 0;
     bool ending_ = false;
-    LooksOnOffer offers_[2];        // the pass's, the side thread's
+    bool sideWaits_ = false;
+    LooksOnOffer offers_[2]; // the pass's, the side thread's
+    // Folders the scan has found and not come to yet, by path, and the
+    // order in which they were found.
+    std::unordered_map<std::string, FolderLookAhead> looks_;
+    std::vector<std::string> lookOrder_;
+    std::size_t lookBytes_ = 0; // what the looks made hold, about
     const std::thread::id passThread_;
 };
 
@@ -829,32 +997,34 @@ void Converter::ScanFolder(const std::string& folder)
     ScanBelow(folder, seen, kNotListed, std::nullopt);
 }
 
-namespace {
 
-// The most the scan keeps of the folders' lists for the pass, in bytes,
-// about: a scan done first on a big tree lists far ahead of the pass, whose
-// folders past this are listed again.
-constexpr std::size_t kScanListingBytes = 4 * 1024 * 1024;
-
-std::size_t BytesOf(const std::vector<std::string>& names)
+Converter::FolderLook Converter::LookAtFolder(const std::string& folder, bool judge)
 {
-    std::size_t bytes = 0;
-    for (const std::string& name : names)
-        bytes += name.size() + sizeof(std::string);
-    return bytes;
+    FolderLook look;
+    look.stamp = platform::StampFolder(folder);
+    // Whether it is settled is judged now, before it is listed.
+    look.settled = judge && look.stamp && platform::StampSettled(*look.stamp);
+    // One that cannot be looked at is listed all the same, which tells why.
+    look.listed = platform::SearchFolderForWalk(folder + platform::kPathSeparator, look.entries, &look.error);
+    return look;
 }
 
-} // namespace
-
 void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen,
-                          std::size_t index, const std::optional<platform::FolderStamp>& stamp)
+                          std::size_t index, const std::optional<platform::FolderStamp>& stamp, FolderLook* looked)
 {
     std::string base = folder;
     if (base.empty() || base.back() != platform::kPathSeparator)
         base.push_back(platform::kPathSeparator);
     std::vector<platform::DirEntry> entries;
     int error = 0;
-    const bool listed = platform::SearchFolderForWalk(base, entries, &error);
+    bool listed = false;
+    if (looked) {
+        entries = std::move(looked->entries);
+        error = looked->error;
+        listed = looked->listed;
+    } else {
+        listed = platform::SearchFolderForWalk(base, entries, &error);
+    }
     std::optional<ScanListing> listing;
     if (listed && stamp && index != kNotListed) {
         if (std::optional<std::vector<std::string>> files = platform::PlainFilesOfWalk(entries))
@@ -865,26 +1035,30 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
         ReportUnreadable(folder, error);
         return;
     }
+    if (lookAhead_)
+        lookAhead_->Want(base, entries);
     for (const platform::DirEntry& entry : entries) {
         if (window_.StopRequested())
             return;
         if (entry.name == "." || entry.name == ".." || entry.attributes == 0)
             continue;
-        // Only real folders have entries to search: a link to a folder is
-        // counted (as an entry that is not a plain folder) and not entered,
-        // so the walk stays inside the tree and meets every folder once.
-        const bool realFolder = (entry.attributes & platform::kAttrFolder) != 0 &&
-                                (entry.attributes & platform::kAttrReparsePoint) == 0;
+        const bool realFolder = IsRealFolder(entry);
         std::string child = base + entry.name;
         bool enter = realFolder;
         std::optional<platform::FolderStamp> childStamp;
+        std::optional<FolderLook> childLook;
         if (realFolder) {
             // A folder met before is neither collected nor searched again;
             // one that cannot be looked at is searched, which reports it.
-            childStamp = platform::StampFolder(child);
+            if (lookAhead_)
+                childLook = lookAhead_->TakeFolderLook(child);
+            childStamp = childLook ? childLook->stamp : platform::StampFolder(child);
             enter = !childStamp || seen.insert(childStamp->id).second;
-            // Whether it is settled is judged now, before it is listed.
-            if (childStamp && !(ListFoldersOnce && platform::StampSettled(*childStamp)))
+            // Whether it is settled is judged as the stamp is taken, before
+            // the folder is listed.
+            const bool settled = childLook ? childLook->settled
+                                           : childStamp && ListFoldersOnce && platform::StampSettled(*childStamp);
+            if (!settled)
                 childStamp.reset();
         }
         std::size_t childIndex = kNotListed;
@@ -896,7 +1070,7 @@ void Converter::ScanBelow(const std::string& folder, std::unordered_set<platform
             ++FileCount;
         }
         if (enter)
-            ScanBelow(child, seen, childIndex, childStamp);
+            ScanBelow(child, seen, childIndex, childStamp, childLook ? &*childLook : nullptr);
     }
 }
 
@@ -1075,7 +1249,7 @@ void Converter::WalkFolders()
             }
             ScanFolder(SourceRoot);
             if (ahead)
-                ahead->Listed(FolderList.size());
+                ahead->ScanEnded(FolderList.size());
         }
     }
     for (std::size_t i = 0;; ++i) {

@@ -158,10 +158,22 @@ private:
                                               static_cast<std::uint64_t>(id.dev));
         }
     };
+    // A folder as the scan looks at it: its stamp, then its entries.
+    struct FolderLook {
+        std::optional<platform::FolderStamp> stamp;
+        bool settled = false; // the stamp, when it was taken (platform::StampSettled)
+        bool listed = false;
+        int error = 0; // why it could not be listed
+        std::vector<platform::DirEntry> entries;
+    };
+    // `folder` has no separator at its end; `judge` false: never settled.
+    static FolderLook LookAtFolder(const std::string& folder, bool judge);
     // `index`: the folder's place in FolderList (kNotListed when it is not
-    // there); `stamp`: its stamp taken before it is listed, when settled.
+    // there); `stamp`: its stamp taken before it is listed, when settled;
+    // `looked`: the folder looked at ahead of the scan, if it was.
     void ScanBelow(const std::string& folder, std::unordered_set<platform::FolderId, FolderIdHash>& seen,
-                   std::size_t index, const std::optional<platform::FolderStamp>& stamp);
+                   std::size_t index, const std::optional<platform::FolderStamp>& stamp,
+                   FolderLook* looked = nullptr);
     static constexpr std::size_t kNotListed = static_cast<std::size_t>(-1);
     std::size_t AppendFolder(const std::string& folder);
     void ReportUnreadable(const std::string& folder, int error);

@@ -674,6 +674,85 @@ TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
     EXPECT_EQ(plain.loaded.size(), 1u + 7u + 5u + 12u + 2u);
 }
 
+// In a --newer walk the side thread looks at folders the scan has found
+// before the scan comes to them. The walk finds, counts, converts and
+// reports what a walk with no look-ahead does; a folder changed after it
+// was looked at is listed again by the pass, and its pages as they are
+// then are the ones converted.
+TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
+{
+    // Holds the scan at its first look at the stop request, on the root's
+    // first entry, while the side thread looks at the root's other folders.
+    class HeldWindow : public SharedWindow {
+    public:
+        using SharedWindow::SharedWindow;
+        std::function<void()> onFirstLook;
+        bool StopRequested() override
+        {
+            if (onFirstLook)
+                std::exchange(onFirstLook, nullptr)();
+            return SharedWindow::StopRequested();
+        }
+    };
+    std::vector<std::string> tree = {"a.htm", "link -> t1"};
+    for (int t = 0; t < 6; ++t) {
+        const std::string top = "t" + std::to_string(t) + "/";
+        tree.insert(tree.end(), {top, top + "p.htm", top + "s0/", top + "s0/q.htm", top + "s1/", top + "s1/r.htm",
+                                 top + "s1/deep/", top + "s1/deep/d.htm", top + ".hidden/", top + ".hidden/h.htm"});
+    }
+    struct Outcome {
+        std::vector<std::string> folders, events, loaded;
+        std::vector<std::pair<std::string, std::string>> tree;
+        std::int32_t folderCount = 0, fileCount = 0;
+    };
+    auto runOnce = [&](bool lookAhead, bool change) {
+        ScratchFolder root;
+        Build(root, tree);
+        // Times the file system may still give again are not trusted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine_test::HookedStore store;
+        engine_test::KeepCurrentFolder keep;
+        HeldWindow window(root.path());
+        engine::Converter converter(window, store);
+        window.ShowFolder(root.path());
+        converter.BeginRun(root.path());
+        converter.OnlyNewer = true;
+        converter.ListFoldersOnce = lookAhead;
+        window.onFirstLook = [&] {
+            if (lookAhead)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (change) {
+                WriteBytes(root / "t4/new.htm", "x");
+                std::filesystem::remove(root / "t5/p.htm");
+            }
+        };
+        converter.ConvertFolders();
+        Outcome o{Relative(root, converter.FolderList), window.Events(), {}, engine_test::TreeContents(root.path()),
+                  converter.FolderCount.load(), converter.FileCount.load()};
+        for (const std::string& path : store.loaded)
+            o.loaded.push_back(path.substr(root.path().size()));
+        return o;
+    };
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        const Outcome plain = runOnce(false, change);
+        const Outcome ahead = runOnce(true, change);
+        EXPECT_EQ(ahead.folders, plain.folders);
+        EXPECT_EQ(ahead.events, plain.events);
+        EXPECT_EQ(ahead.loaded, plain.loaded);
+        EXPECT_EQ(ahead.tree, plain.tree);
+        EXPECT_EQ(plain.folders.size(), 1u + 6u * 4u);
+        EXPECT_EQ(std::count(plain.loaded.begin(), plain.loaded.end(), "/t4/new.htm"), change ? 1 : 0);
+        EXPECT_EQ(std::count(plain.loaded.begin(), plain.loaded.end(), "/t5/p.htm"), change ? 0 : 1);
+        // The scan's counts are of the folders as it listed them: with the
+        // change, the looks made ahead saw t4 and t5 before it.
+        if (!change) {
+            EXPECT_EQ(ahead.folderCount, plain.folderCount);
+            EXPECT_EQ(ahead.fileCount, plain.fileCount);
+        }
+    }
+}
+
 // A folder whose path is too long to open is reported with its reason, once,
 // and counted; the rest of the tree is converted.
 TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
