@@ -997,7 +997,6 @@ void Converter::ScanFolder(const std::string& folder)
     ScanBelow(folder, seen, kNotListed, std::nullopt);
 }
 
-
 Converter::FolderLook Converter::LookAtFolder(const std::string& folder, bool judge)
 {
     FolderLook look;
