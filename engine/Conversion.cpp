@@ -9,9 +9,9 @@
 namespace engine {
 
 LineText ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
-                          std::int32_t charsPerLine, std::uint64_t& size)
+                          std::int32_t charsPerLine, std::uint64_t& size, PageScope scope)
 {
-    ReadablePage page(charsPerLine);
+    ReadablePage page(charsPerLine, scope);
     files.ReadBlocks(path, limits, ReadablePage::kBlock, [&](std::string_view block, std::uint64_t fileSize) {
         size = fileSize;
         page.Add(block, fileSize);
@@ -38,7 +38,8 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
     ConvertedOutput output;
     if (settings.direction == Direction::HtmlToText) {
         if (settings.readable) {
-            output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine);
+            output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine,
+                                                 settings.article ? PageScope::Article : PageScope::WholePage);
             output.isLineText = true;
             return output;
         }

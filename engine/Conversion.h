@@ -5,6 +5,7 @@
 // It gives the same lines as Converter::ConvertFiles for the same settings.
 #include "engine/FileStore.h"
 #include "engine/OutputLines.h"
+#include "engine/Readable.h"
 #include "engine/WindowPort.h"
 #include "platform/StringList.h"
 
@@ -24,6 +25,7 @@ struct ConversionSettings {
     engine::Direction direction = Direction::HtmlToText;
     std::int32_t charsPerLine = 75;
     bool readable = false; // WindowPort::ReadableText
+    bool article = false;  // WindowPort::ArticleOnly: with readable, the article only
     std::string ruleLine = std::string(10, '-');
     std::string caption = std::string(kWindowCaption);
 };
@@ -52,7 +54,7 @@ struct ConvertedOutput {
 // read, so that a big page is never held whole; `size` is set to the
 // file's size when it was opened.
 LineText ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
-                          std::int32_t charsPerLine, std::uint64_t& size);
+                          std::int32_t charsPerLine, std::uint64_t& size, PageScope scope = PageScope::WholePage);
 
 // The output for a file of content `bytes` whose name has the base name
 // `baseName` (the page's title); nullopt when the direction writes nothing.

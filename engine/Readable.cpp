@@ -650,7 +650,7 @@ constexpr std::size_t kCharsetHead = 16 * 1024;
 
 } // namespace
 
-ReadablePage::ReadablePage(std::int32_t charsPerLine) : charsPerLine_(charsPerLine)
+ReadablePage::ReadablePage(std::int32_t charsPerLine, PageScope scope) : charsPerLine_(charsPerLine), scope_(scope)
 {
     readable::ReadableLibraries(); // a missing library fails the page before it is read
 }
@@ -733,11 +733,11 @@ LineText ReadablePage::Finish()
     return WholePageLines(gathered_, charsPerLine_);
 }
 
-LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine)
+LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine, PageScope scope)
 {
     if (HeadCharset(bytes) != kUtf8Name)
         return WholePageLines(bytes, charsPerLine); // in place rather than gathered
-    ReadablePage page(charsPerLine);
+    ReadablePage page(charsPerLine, scope);
     for (std::size_t at = 0; at < bytes.size(); at += ReadablePage::kBlock)
         page.Add(bytes.substr(at, ReadablePage::kBlock));
     return page.Finish();

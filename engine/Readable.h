@@ -25,12 +25,17 @@
 
 namespace engine {
 
+// How much of the page readable text keeps: all of it, or only its main
+// content, the article without the site around it (Article.h).
+enum class PageScope : std::uint8_t { WholePage, Article };
+
 // The lines of readable text of the page `bytes` (a whole file), at most
 // `charsPerLine` characters of the active code page each. Only a word
 // longer than that is cut, between characters: at the width, or after the
 // last '/', '-', '.' or such separator when one stands in the second half
 // of the line.
-LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine);
+LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine,
+                            PageScope scope = PageScope::WholePage);
 
 // The same conversion for a page handed over in blocks as it is read: the
 // blocks of kBlock bytes from the start of the file, the last one shorter.
@@ -43,7 +48,7 @@ class ReadablePage {
 public:
     static constexpr std::size_t kBlock = 64 * 1024;
 
-    explicit ReadablePage(std::int32_t charsPerLine);
+    explicit ReadablePage(std::int32_t charsPerLine, PageScope scope = PageScope::WholePage);
     ~ReadablePage();
     ReadablePage(const ReadablePage&) = delete;
     ReadablePage& operator=(const ReadablePage&) = delete;
@@ -61,6 +66,7 @@ private:
     void Stream(std::string_view bytes, bool last);
 
     std::int32_t charsPerLine_;
+    PageScope scope_;
     std::string gathered_;   // the page so far, until its charset is known; all of it when not streamed
     bool decided_ = false;
     bool streamed_ = false;
