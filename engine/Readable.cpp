@@ -1,5 +1,7 @@
 #include "engine/Readable.h"
 
+#include "engine/Article.h"
+#include "engine/PageEvents.h"
 #include "engine/ReadableLayout.h"
 #include "engine/ReadableLibraries.h"
 #include "platform/CodePage.h"
@@ -303,34 +305,39 @@ int StartNumber(const xmlChar** attributes)
     return 1;
 }
 
-class PageReader {
+} // namespace
+
+bool readable::LeftOut(std::string_view name, readable::Attributes attributes)
+{
+    return RoleOf(name) == Role::Skip || HiddenBy(attributes);
+}
+
+namespace {
+
+// Lays out the events of a page, as the parser gives them or as they are
+// given again from PageEvents.
+class PageReader final : public readable::PageSink {
 public:
     explicit PageReader(std::int32_t width) : layout_(width) {}
 
     static void OnStart(void* self, const xmlChar* name, const xmlChar** attributes)
     {
-        static_cast<PageReader*>(self)->Start(reinterpret_cast<const char*>(name), attributes);
+        static_cast<readable::PageSink*>(self)->Start(reinterpret_cast<const char*>(name), attributes);
     }
     static void OnEnd(void* self, const xmlChar* name)
     {
-        static_cast<PageReader*>(self)->End(reinterpret_cast<const char*>(name));
+        static_cast<readable::PageSink*>(self)->End(reinterpret_cast<const char*>(name));
     }
     static void OnText(void* self, const xmlChar* text, int length)
     {
-        static_cast<PageReader*>(self)->Text(
+        static_cast<readable::PageSink*>(self)->Text(
             std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
     }
     static void Ignore(void*, const char*, ...) {}
 
     LineText Finish() { return layout_.Finish(); }
 
-private:
-    struct List {
-        bool ordered;
-        int next;
-    };
-
-    void Start(std::string_view name, const xmlChar** attributes)
+    void Start(std::string_view name, const xmlChar** attributes) override
     {
         ++depth_;
         if (skipFrom_ != 0)
@@ -384,7 +391,7 @@ private:
         }
     }
 
-    void End(std::string_view name)
+    void End(std::string_view name) override
     {
         const int depth = depth_--;
         if (skipFrom_ != 0) {
@@ -434,7 +441,7 @@ private:
         }
     }
 
-    void Text(std::string_view text)
+    void Text(std::string_view text) override
     {
         if (skipFrom_ != 0)
             return;
@@ -443,6 +450,12 @@ private:
         else if (!inHead_)
             layout_.Text(text);
     }
+
+private:
+    struct List {
+        bool ordered;
+        int next;
+    };
 
     readable::Layout layout_;
     int depth_ = 0;
@@ -608,8 +621,11 @@ std::string PageAsUtf8(std::string_view bytes)
 
 // The parser and the reader of its events for one page.
 struct ReadablePage::Parse {
-    explicit Parse(std::int32_t charsPerLine) : reader(charsPerLine)
+    Parse(std::int32_t charsPerLine, PageScope scope) : reader(charsPerLine)
     {
+        if (scope == PageScope::Article)
+            events = std::make_unique<readable::PageEvents>();
+        readable::PageSink* sink = events ? static_cast<readable::PageSink*>(events.get()) : &reader;
         htmlSAXHandler sax{};
         sax.startElement = &PageReader::OnStart;
         sax.endElement = &PageReader::OnEnd;
@@ -618,7 +634,7 @@ struct ReadablePage::Parse {
         sax.warning = &PageReader::Ignore;
         sax.error = &PageReader::Ignore;
         sax.fatalError = &PageReader::Ignore;
-        parser.reset(lib.htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
+        parser.reset(lib.htmlCreatePushParserCtxt(&sax, sink, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
         if (parser)
             lib.htmlCtxtUseOptions(parser.get(),
                                HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
@@ -629,6 +645,11 @@ struct ReadablePage::Parse {
         if (!parser)
             return {};
         lib.htmlParseChunk(parser.get(), nullptr, 0, 1);
+        if (events) {
+            events->Close();
+            events->Replay(reader, readable::ArticleShown(*events));
+            events.reset();
+        }
         LineText lines = reader.Finish();
         if (platform::ActiveCodePage() == platform::CodePage::Utf8)
             return lines;
@@ -640,6 +661,7 @@ struct ReadablePage::Parse {
 
     const readable::Libraries& lib = readable::ReadableLibraries(); // first: the members below use it
     PageReader reader;
+    std::unique_ptr<readable::PageEvents> events; // the article scope: the page is kept until its end
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, lib.htmlFreeParserCtxt};
 };
 
@@ -676,7 +698,7 @@ void ReadablePage::Decide()
     if (HeadCharset(gathered_) != kUtf8Name)
         return; // gathered whole
     streamed_ = true;
-    parse_ = std::make_unique<Parse>(charsPerLine_);
+    parse_ = std::make_unique<Parse>(charsPerLine_, scope_);
     std::string head = std::move(gathered_);
     gathered_ = std::string();
     std::string_view text = head;
@@ -711,11 +733,11 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
 namespace {
 
 // The lines of a page whose charset needs all of its bytes: converted whole.
-LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine)
+LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageScope scope)
 {
     std::string storage;
     const std::string_view text = PageText(bytes, storage); // may be a view of `bytes`
-    ReadablePage::Parse parse(charsPerLine);
+    ReadablePage::Parse parse(charsPerLine, scope);
     FeedWithoutEndTags(parse.lib, parse.parser.get(), text, true);
     return parse.Finish();
 }
@@ -730,13 +752,13 @@ LineText ReadablePage::Finish()
         Stream({}, true);
         return parse_->Finish();
     }
-    return WholePageLines(gathered_, charsPerLine_);
+    return WholePageLines(gathered_, charsPerLine_, scope_);
 }
 
 LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine, PageScope scope)
 {
     if (HeadCharset(bytes) != kUtf8Name)
-        return WholePageLines(bytes, charsPerLine); // in place rather than gathered
+        return WholePageLines(bytes, charsPerLine, scope); // in place rather than gathered
     ReadablePage page(charsPerLine, scope);
     for (std::size_t at = 0; at < bytes.size(); at += ReadablePage::kBlock)
         page.Add(bytes.substr(at, ReadablePage::kBlock));

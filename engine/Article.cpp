@@ -1,0 +1,639 @@
+// The article of a page: which elements are its main content.
+//
+// The method, in the order it runs, and why:
+//
+// 1. Counts. For every element: its visible characters (blanks not
+//    counted; a CJK character counts as one), those inside links, its
+//    commas (also the full-width ones), its paragraphs. Link density (the
+//    share of an element's text that is link text) is the strongest single
+//    sign of a menu, a list of related stories or a footer; commas and long
+//    paragraphs are signs of running prose in every language we read.
+//
+// 2. Boilerplate by kind and name. An element that the page itself marks
+//    as navigation or as the frame around its content is set aside with all
+//    it holds: nav, aside, footer, figcaption (image credits), the page
+//    header outside an article, form controls, the roles navigation,
+//    banner, contentinfo, complementary, search and menu, and class, id and
+//    itemprop names of menus, sidebars, share and follow bars, related
+//    lists, comments, authors' boxes, cookie and subscription notices,
+//    advertisements, breadcrumbs, tag lists and pagers. Authors choose such
+//    names in English whatever the page's language, so they work across
+//    languages. An element whose names also say "article", "content",
+//    "post" and the like is not set aside by its name, and no element that
+//    holds more than half of the page's prose is set aside at all: a
+//    wrapper named "with-sidebar" may hold the article too, and broken
+//    markup may leave a header open around the whole page.
+//
+// 3. The container. Every paragraph-like element outside the boilerplate
+//    (p, pre, td, blockquote, and a div or section with text of its own)
+//    of at least 25 characters gives its ancestors points: one, plus one a
+//    comma, plus one a hundred characters up to three; the parent takes them
+//    whole, the grandparent half, the ones above less. An element's points
+//    are lowered by its link density and raised or lowered by its names
+//    (article body, main content, entry, post; comment, sidebar, footer).
+//    The element with the most points holds the article: the published
+//    method of readability-style extractors. Since that favours one block
+//    of a body cut into many, the container then moves up to an element
+//    around it while that holds clearly more prose (paragraph text with few
+//    links, outside the boilerplate).
+//
+// 4. Siblings. The container's siblings with a fifth of its points, or
+//    paragraphs of prose with few links, join it.
+//
+// 5. Clean-up inside. Within the chosen content, boilerplate (step 2),
+//    blocks that are mostly links (menus, tag lists, "read more" lists) and
+//    paragraphs that are one link are left out; so is what follows the last
+//    paragraph of prose (share bars, tags, "related" headings, credits),
+//    but for plain paragraphs, which are the author's closing lines.
+//
+// 6. Confidence. When no element stands out (no container, one with less
+//    than a few lines of text, or content that is less than a third of the
+//    page's text outside the boilerplate, as on a table of contents or an
+//    index), the page is not an article: all of it is kept but for its
+//    boilerplate, so a documentation page, a book page or a plain document
+//    keeps its text.
+#include "engine/Article.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace engine::readable {
+
+namespace {
+
+using Shown = PageEvents::Shown;
+
+enum class Kind : std::uint8_t {
+    Other,
+    Paragraph, // p
+    Pre,
+    Cell,      // td
+    Quote,     // blockquote
+    Division,  // div, section
+    Article,
+    Main,
+    Body,
+    Head,
+    Link,      // a
+    Nav,
+    Aside,
+    Footer,
+    Header,
+    Control,   // button, select, textarea, input, label
+    Form,
+    List,      // ul, ol, dl
+    Item,      // li
+    Heading,   // h1 ... h6
+    Table,
+    Caption,   // figcaption: image captions and credits
+};
+
+struct NamedKind {
+    std::string_view name;
+    Kind kind;
+};
+
+constexpr NamedKind kKinds[] = {
+    {"a", Kind::Link},         {"article", Kind::Article},   {"aside", Kind::Aside},
+    {"blockquote", Kind::Quote}, {"body", Kind::Body},       {"button", Kind::Control},
+    {"div", Kind::Division},   {"figcaption", Kind::Caption},   {"dl", Kind::List},           {"footer", Kind::Footer},
+    {"form", Kind::Form},      {"h1", Kind::Heading},        {"h2", Kind::Heading},
+    {"h3", Kind::Heading},     {"h4", Kind::Heading},        {"h5", Kind::Heading},
+    {"h6", Kind::Heading},     {"head", Kind::Head},         {"header", Kind::Header},
+    {"input", Kind::Control},  {"label", Kind::Control},     {"li", Kind::Item},
+    {"main", Kind::Main},      {"nav", Kind::Nav},           {"ol", Kind::List},
+    {"p", Kind::Paragraph},    {"pre", Kind::Pre},           {"section", Kind::Division},
+    {"select", Kind::Control}, {"table", Kind::Table},       {"td", Kind::Cell},
+    {"textarea", Kind::Control}, {"ul", Kind::List},
+};
+
+Kind KindOf(std::string_view name)
+{
+    for (const NamedKind& k : kKinds) {
+        if (k.name == name)
+            return k.kind;
+    }
+    return Kind::Other;
+}
+
+// Parts of class and id names of what is not the article.
+constexpr std::string_view kBoilerplateNames[] = {
+    "comment",  "share",     "sharing", "social",   "related",  "sidebar",  "side-bar", "breadcrumb",
+    "cookie",   "consent",   "gdpr",    "newsletter", "subscri", "advert",  "sponsor",  "promo",
+    "popup",    "modal",     "widget",  "author",   "byline",   "caption",  "credit",   "copyright",  "footer",   "masthead", "menu",     "navigation", "navbar",
+    "pagination", "pager",   "tagcloud", "tag-list", "taglist", "disqus",  "follow",   "banner",
+    "skip-link", "skiplink", "toolbar",   "recommend", "most-read", "mostread",
+};
+
+// Whole words of names (between blanks, '-' or '_') of what is not the article.
+constexpr std::string_view kBoilerplateWords[] = {
+    "nav", "ad", "ads", "tags", "tag", "meta", "header", "reply", "replies", "rss", "login", "search",
+    "dateline",
+};
+
+// Parts of names of the article's own blocks.
+constexpr std::string_view kContentNames[] = {
+    "article", "content", "entry", "post", "story", "text", "body", "blog", "main",
+};
+
+// Names that mark the body of an article outright.
+constexpr std::string_view kArticleBodyNames[] = {
+    " articlebody ", "article-body", "article__body", "articlebody", "post-content", "entry-content",
+    "story-body",    "article-content", "post-body", "postbody", "entry-body", "article-text",
+    "article__content", "story-content", "post-entry", "single-content",
+};
+
+constexpr std::string_view kBoilerplateRoles[] = {
+    " navigation ", " banner ", " contentinfo ", " complementary ", " search ", " menu ", " menubar ",
+};
+
+bool HasPart(std::string_view marks, std::string_view part) { return marks.find(part) != std::string_view::npos; }
+
+bool HasWord(std::string_view marks, std::string_view word)
+{
+    for (std::size_t at = 0; (at = marks.find(word, at)) != std::string_view::npos; ++at) {
+        const auto bound = [](char c) { return c == ' ' || c == '-' || c == '_'; };
+        if (at > 0 && bound(marks[at - 1]) && at + word.size() < marks.size() && bound(marks[at + word.size()]))
+            return true;
+    }
+    return false;
+}
+
+template <std::size_t N>
+bool AnyPart(std::string_view marks, const std::string_view (&parts)[N])
+{
+    return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return HasPart(marks, p); });
+}
+
+template <std::size_t N>
+bool AnyWord(std::string_view marks, const std::string_view (&words)[N])
+{
+    return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return HasWord(marks, w); });
+}
+
+bool ContentNamed(std::string_view marks) { return AnyPart(marks, kContentNames); }
+
+bool BoilerplateNamed(std::string_view marks)
+{
+    if (marks.empty())
+        return false;
+    if (AnyPart(marks, kBoilerplateRoles))
+        return true;
+    if (!AnyPart(marks, kBoilerplateNames) && !AnyWord(marks, kBoilerplateWords))
+        return false;
+    return !ContentNamed(marks);
+}
+
+bool BoilerplateKind(Kind kind)
+{
+    return kind == Kind::Nav || kind == Kind::Aside || kind == Kind::Footer || kind == Kind::Control ||
+           kind == Kind::Caption;
+}
+
+// The points an element's names give it.
+int NameWeight(std::string_view marks)
+{
+    if (marks.empty())
+        return 0;
+    int weight = 0;
+    if (AnyPart(marks, kBoilerplateNames) || AnyWord(marks, kBoilerplateWords))
+        weight -= 25;
+    if (ContentNamed(marks))
+        weight += 25;
+    return weight;
+}
+
+struct Counts {
+    std::uint32_t chars = 0;     // visible characters
+    std::uint32_t linkChars = 0; // of them inside links
+    std::uint32_t ownChars = 0;  // in text of its own, not in elements inside it
+    std::uint32_t commas = 0;
+    std::uint32_t lastInside = 0; // the last element inside it (itself when none)
+    std::uint32_t ownProse = 0;   // text whose innermost paragraph-like element it is
+    std::uint32_t ownProseLinks = 0;
+    std::uint64_t prose = 0;      // in paragraphs of it that are prose (few links, not boilerplate)
+    std::uint64_t allProse = 0;   // the same, boilerplate or not
+    double points = 0;
+    bool candidate = false;
+    bool boilerplate = false;     // set aside by its own kind or names
+    bool inBoilerplate = false;   // itself or an element around it
+};
+
+bool Blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Visible characters and commas of a text.
+void CountText(std::string_view text, std::uint32_t& chars, std::uint32_t& commas)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (Blank(c) || (c & 0xC0) == 0x80)
+            continue;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0)
+            continue; // no-break space
+        ++chars;
+        if (c == ',')
+            ++commas;
+        else if (c == 0xEF && text.substr(i, 3) == "\xEF\xBC\x8C") // full-width comma
+            ++commas;
+        else if (c == 0xE3 && text.substr(i, 3) == "\xE3\x80\x81") // ideographic comma
+            ++commas;
+    }
+}
+
+double LinkDensity(const Counts& c) { return c.chars == 0 ? 0.0 : static_cast<double>(c.linkChars) / c.chars; }
+
+class Extraction {
+public:
+    explicit Extraction(const PageEvents& page)
+        : page_(page), elements_(page.Elements()), counts_(elements_.size()), kinds_(elements_.size())
+    {
+    }
+
+    std::vector<Shown> Run()
+    {
+        Count();
+        Classify();
+        for (std::uint32_t e = 0; e < elements_.size(); ++e)
+            Score(e);
+        std::uint32_t top = TopCandidate();
+        if (top != kNoElement)
+            top = Climbed(top);
+        std::vector<Shown> shown(elements_.size(), Shown::No);
+        if (top == kNoElement || counts_[top].chars < kLeastArticle) {
+            ShowAllButNavigation(shown);
+            return shown;
+        }
+        ShowHead(shown);
+        const std::vector<std::uint32_t> content = WithSiblings(top);
+        for (const std::uint32_t e : content)
+            ShowContent(e, shown);
+        CutTail(content, shown);
+        if (TooLittle(shown)) {
+            std::fill(shown.begin(), shown.end(), Shown::No);
+            ShowAllButNavigation(shown);
+        }
+        return shown;
+    }
+
+    // Whether what is shown is too small a part of the page's own text (that
+    // is, of all but its boilerplate) to be its article: a page of links
+    // such as a table of contents or an index.
+    bool TooLittle(const std::vector<Shown>& shown) const
+    {
+        std::uint64_t kept = 0;
+        std::uint64_t own = 0;
+        for (std::uint32_t e = 0; e < elements_.size(); ++e) {
+            if (shown[e] == Shown::Yes)
+                kept += counts_[e].ownChars;
+            if (!counts_[e].inBoilerplate)
+                own += counts_[e].ownChars;
+        }
+        return kept < own * kLeastShare;
+    }
+
+private:
+    // The figures below were set on a development set of news, blog, shop
+    // and institution pages in many languages; each is the middle of a
+    // range that scores about the same.
+    static constexpr std::uint32_t kLeastArticle = 250; // characters of a container to be an article
+    static constexpr double kLeastShare = 0.3;          // of the page's own text, for the article
+    static constexpr double kLinkParagraph = 0.8;       // link density of a paragraph that is a link
+    static constexpr std::uint32_t kTailProse = 80;     // characters of a paragraph of prose
+    static constexpr double kCleanDensity = 0.5;        // link density of a block of links
+    static constexpr double kHoldsArticle = 0.5;        // share of the page's prose no boilerplate holds
+    static constexpr double kClimb = 1.3;               // more prose around the container that moves it up
+
+    void Count()
+    {
+        std::vector<std::uint32_t> open;
+        std::vector<std::uint32_t> paragraphs; // the paragraph-like elements open
+        std::uint32_t started = 0;
+        int inLink = 0;
+        for (const Event& event : page_.Events()) {
+            switch (event.kind) {
+            case Event::Kind::Start: {
+                const auto e = static_cast<std::uint32_t>(event.index);
+                ++started;
+                const Element& element = elements_[e];
+                kinds_[e] = KindOf(page_.Name(element.name));
+                if (ParagraphLike(kinds_[e]))
+                    paragraphs.push_back(e);
+                if (kinds_[e] == Kind::Link)
+                    ++inLink;
+                open.push_back(e);
+                break;
+            }
+            case Event::Kind::End: {
+                const auto e = static_cast<std::uint32_t>(event.index);
+                if (open.empty() || open.back() != e)
+                    break;
+                open.pop_back();
+                if (!paragraphs.empty() && paragraphs.back() == e)
+                    paragraphs.pop_back();
+                if (kinds_[e] == Kind::Link)
+                    --inLink;
+                Counts& c = counts_[e];
+                c.lastInside = started - 1; // the elements are in page order
+                if (!open.empty()) {
+                    Counts& parent = counts_[open.back()];
+                    parent.chars += c.chars;
+                    parent.linkChars += c.linkChars;
+                    parent.commas += c.commas;
+                }
+                break;
+            }
+            case Event::Kind::Text: {
+                if (open.empty())
+                    break;
+                std::uint32_t chars = 0;
+                std::uint32_t commas = 0;
+                CountText(page_.TextOf(event), chars, commas);
+                Counts& c = counts_[open.back()];
+                c.chars += chars;
+                c.ownChars += chars;
+                c.commas += commas;
+                if (inLink > 0)
+                    c.linkChars += chars;
+                Counts& owner = counts_[paragraphs.empty() ? open.back() : paragraphs.back()];
+                owner.ownProse += chars;
+                if (inLink > 0)
+                    owner.ownProseLinks += chars;
+                break;
+            }
+            }
+        }
+    }
+
+    // Sets boilerplate apart (step 2), the elements around before those inside.
+    void Classify()
+    {
+        for (std::uint32_t e = static_cast<std::uint32_t>(elements_.size()); e-- > 0;) {
+            Counts& c = counts_[e];
+            if (c.ownProse >= 25 && c.ownProseLinks * 3 < c.ownProse)
+                c.allProse += c.ownProse;
+            if (elements_[e].parent != kNoElement)
+                counts_[elements_[e].parent].allProse += c.allProse;
+        }
+        std::uint64_t bodyProse = 0;
+        for (std::uint32_t e = 0; e < elements_.size(); ++e) {
+            bodyProse = std::max(bodyProse, kinds_[e] == Kind::Body ? counts_[e].allProse : 0);
+        }
+        std::vector<bool> inArticle(elements_.size());
+        for (std::uint32_t e = 0; e < elements_.size(); ++e) {
+            const std::uint32_t parent = elements_[e].parent;
+            const bool parentIn = parent != kNoElement && counts_[parent].inBoilerplate;
+            inArticle[e] = parent != kNoElement && (inArticle[parent] || kinds_[parent] == Kind::Article ||
+                                                    kinds_[parent] == Kind::Main);
+            Counts& c = counts_[e];
+            // A name is not enough to set aside what holds much of the page:
+            // a wrapper named "with-sidebar" may hold the article too.
+            c.boilerplate = BoilerplateKind(kinds_[e]) || (kinds_[e] == Kind::Header && !inArticle[e]) ||
+                            BoilerplateNamed(elements_[e].marks);
+            // Neither a name nor a kind is enough to set aside what holds most
+            // of the page's prose: a wrapper named "with-sidebar" may hold the
+            // article too, and a page whose markup leaves a header or a menu
+            // open has its article inside it.
+            if (c.boilerplate && c.allProse > bodyProse * kHoldsArticle)
+                c.boilerplate = false;
+            c.inBoilerplate = c.boilerplate || parentIn;
+        }
+        // Prose, summed from the inside out.
+        for (std::uint32_t e = static_cast<std::uint32_t>(elements_.size()); e-- > 0;) {
+            Counts& c = counts_[e];
+            if (!c.inBoilerplate && c.ownProse >= 25 && c.ownProseLinks * 3 < c.ownProse)
+                c.prose += c.ownProse;
+            if (elements_[e].parent != kNoElement)
+                counts_[elements_[e].parent].prose += c.prose;
+        }
+    }
+
+    static bool ParagraphLike(Kind kind)
+    {
+        return kind == Kind::Paragraph || kind == Kind::Pre || kind == Kind::Cell || kind == Kind::Quote ||
+               kind == Kind::Item || kind == Kind::Heading;
+    }
+
+    // Up from the container while the element around it holds much more prose.
+    std::uint32_t Climbed(std::uint32_t top) const
+    {
+        for (std::uint32_t up = elements_[top].parent; up != kNoElement; up = elements_[up].parent) {
+            if (kinds_[up] == Kind::Body || counts_[up].inBoilerplate)
+                break;
+            if (counts_[up].prose > counts_[top].prose * kClimb)
+                top = up;
+        }
+        return top;
+    }
+
+    // A paragraph-like element gives its points to the elements around it (step 3).
+    void Score(std::uint32_t e)
+    {
+        const Counts& c = counts_[e];
+        if (c.inBoilerplate)
+            return;
+        const Kind kind = kinds_[e];
+        std::uint32_t chars = c.chars;
+        if (kind == Kind::Division)
+            chars = c.ownChars;
+        else if (kind != Kind::Paragraph && kind != Kind::Pre && kind != Kind::Cell && kind != Kind::Quote)
+            return;
+        if (chars < 25)
+            return;
+        const double points = 1.0 + c.commas + std::min(chars / 100.0, 3.0);
+        std::uint32_t up = elements_[e].parent;
+        for (int level = 0; up != kNoElement && level < 5; ++level, up = elements_[up].parent) {
+            if (counts_[up].inBoilerplate)
+                break;
+            Counts& a = counts_[up];
+            if (!a.candidate) {
+                a.candidate = true;
+                a.points += BasePoints(up);
+            }
+            a.points += points / (level == 0 ? 1.0 : level == 1 ? 2.0 : level * 3.0);
+        }
+    }
+
+    double BasePoints(std::uint32_t e) const
+    {
+        double base = 0;
+        switch (kinds_[e]) {
+        case Kind::Division:
+        case Kind::Article:
+        case Kind::Main:
+            base = 5;
+            break;
+        case Kind::Pre:
+        case Kind::Cell:
+        case Kind::Quote:
+            base = 3;
+            break;
+        case Kind::List:
+        case Kind::Item:
+        case Kind::Form:
+            base = -3;
+            break;
+        case Kind::Heading:
+            base = -5;
+            break;
+        default:
+            break;
+        }
+        const std::string_view marks = elements_[e].marks;
+        if (AnyPart(marks, kArticleBodyNames))
+            base += 25;
+        return base + NameWeight(marks);
+    }
+
+    double Final(std::uint32_t e) const { return counts_[e].points * (1.0 - LinkDensity(counts_[e])); }
+
+    std::uint32_t TopCandidate() const
+    {
+        std::uint32_t top = kNoElement;
+        for (std::uint32_t e = 0; e < elements_.size(); ++e) {
+            if (counts_[e].candidate && (top == kNoElement || Final(e) > Final(top)))
+                top = e;
+        }
+        return top;
+    }
+
+    // The container and the siblings that belong with it, in page order.
+    std::vector<std::uint32_t> WithSiblings(std::uint32_t top) const
+    {
+        const std::uint32_t parent = elements_[top].parent;
+        if (parent == kNoElement)
+            return {top};
+        const double threshold = std::max(10.0, Final(top) * 0.2);
+        std::vector<std::uint32_t> kept;
+        for (std::uint32_t e = parent + 1; e <= counts_[parent].lastInside; e = counts_[e].lastInside + 1) {
+            const Counts& c = counts_[e];
+            if (e == top) {
+                kept.push_back(e);
+                continue;
+            }
+            if (c.inBoilerplate)
+                continue;
+            double bonus = 0;
+            if (!elements_[top].marks.empty() && elements_[e].marks == elements_[top].marks)
+                bonus = Final(top) * 0.2;
+            if (c.candidate && Final(e) + bonus >= threshold) {
+                kept.push_back(e);
+            } else if (kinds_[e] == Kind::Paragraph || kinds_[e] == Kind::Heading) {
+                const double density = LinkDensity(c);
+                if ((c.chars > 80 && density < 0.25) || (c.chars > 0 && density == 0 && kinds_[e] == Kind::Heading))
+                    kept.push_back(e);
+            }
+        }
+        return kept;
+    }
+
+    void ShowHead(std::vector<Shown>& shown) const
+    {
+        for (std::uint32_t e = 0; e < elements_.size(); ++e) {
+            if (kinds_[e] == Kind::Head) {
+                for (std::uint32_t f = e; f <= counts_[e].lastInside; ++f)
+                    shown[f] = Shown::Yes;
+                FrameAround(e, shown);
+            }
+        }
+    }
+
+    void FrameAround(std::uint32_t e, std::vector<Shown>& shown) const
+    {
+        for (std::uint32_t up = elements_[e].parent; up != kNoElement && shown[up] == Shown::No;
+             up = elements_[up].parent)
+            shown[up] = Shown::Frame;
+    }
+
+    // Shows `root` and what it holds, but for boilerplate and blocks of links.
+    void ShowContent(std::uint32_t root, std::vector<Shown>& shown) const
+    {
+        shown[root] = Shown::Yes;
+        FrameAround(root, shown);
+        for (std::uint32_t e = root + 1; e <= counts_[root].lastInside;) {
+            if (LeftOutOfContent(e)) {
+                e = counts_[e].lastInside + 1;
+                continue;
+            }
+            shown[e] = Shown::Yes;
+            ++e;
+        }
+    }
+
+    // What follows the last paragraph of prose in the content is left out: the
+    // short lines after an article are its share bars, tags, "related"
+    // headings, dates and credits.
+    void CutTail(const std::vector<std::uint32_t>& content, std::vector<Shown>& shown) const
+    {
+        std::uint32_t lastProse = kNoElement;
+        for (const std::uint32_t root : content) {
+            for (std::uint32_t e = root; e <= counts_[root].lastInside; ++e) {
+                const Counts& c = counts_[e];
+                if (shown[e] == Shown::Yes && c.ownProse >= kTailProse && c.ownProseLinks * 3 < c.ownProse)
+                    lastProse = e;
+            }
+        }
+        if (lastProse == kNoElement)
+            return;
+        const std::uint32_t end = elements_[lastProse].end;
+        for (std::uint32_t e = lastProse + 1; e < elements_.size(); ++e) {
+            if (elements_[e].begin <= end || kinds_[e] == Kind::Head)
+                continue;
+            // A closing line of the author's own (a plain paragraph) stays.
+            if (kinds_[e] == Kind::Paragraph && counts_[e].linkChars == 0 && elements_[e].marks.empty()) {
+                e = counts_[e].lastInside;
+                continue;
+            }
+            shown[e] = Shown::No;
+        }
+    }
+
+    bool LeftOutOfContent(std::uint32_t e) const
+    {
+        const Counts& c = counts_[e];
+        if (c.boilerplate)
+            return true;
+        if (ParagraphLike(kinds_[e]) && c.chars > 0 && LinkDensity(c) > kLinkParagraph)
+            return true;
+        switch (kinds_[e]) {
+        case Kind::Division:
+        case Kind::List:
+        case Kind::Table:
+        case Kind::Form:
+        case Kind::Header:
+            return c.chars > 0 && LinkDensity(c) > kCleanDensity;
+        default:
+            return false;
+        }
+    }
+
+    // No article stands out: all the page but its navigation.
+    void ShowAllButNavigation(std::vector<Shown>& shown) const
+    {
+        for (std::uint32_t e = 0; e < elements_.size();) {
+            if (counts_[e].boilerplate) {
+                e = counts_[e].lastInside + 1;
+                continue;
+            }
+            shown[e] = Shown::Yes;
+            ++e;
+        }
+    }
+
+    using Event = readable::Event;
+
+    const PageEvents& page_;
+    const std::vector<Element>& elements_;
+    std::vector<Counts> counts_;
+    std::vector<Kind> kinds_;
+};
+
+} // namespace
+
+std::vector<PageEvents::Shown> ArticleShown(const PageEvents& page)
+{
+    return Extraction(page).Run();
+}
+
+} // namespace engine::readable

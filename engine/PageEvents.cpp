@@ -1,0 +1,162 @@
+#include "engine/PageEvents.h"
+
+#include <cstring>
+
+namespace engine::readable {
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The attributes that tell what an element is for, lower-cased, each
+// value between blanks: " main-story article-body main " for
+// class="main-story article-body" id="main".
+std::string MarksOf(Attributes attributes)
+{
+    std::string marks;
+    if (!attributes)
+        return marks;
+    for (Attributes a = attributes; a[0]; a += 2) {
+        const char* name = reinterpret_cast<const char*>(a[0]);
+        if (!a[1] || (std::strcmp(name, "class") != 0 && std::strcmp(name, "id") != 0 &&
+                      std::strcmp(name, "role") != 0 && std::strcmp(name, "itemprop") != 0))
+            continue;
+        if (marks.empty())
+            marks.push_back(' ');
+        for (const char* v = reinterpret_cast<const char*>(a[1]); *v; ++v) {
+            const char c = *v == '\t' || *v == '\n' || *v == '\r' ? ' ' : AsciiLower(*v);
+            if (c != ' ' || marks.back() != ' ')
+                marks.push_back(c);
+        }
+        if (marks.back() != ' ')
+            marks.push_back(' ');
+    }
+    return marks;
+}
+
+std::int32_t StartOf(Attributes attributes)
+{
+    if (!attributes)
+        return 1;
+    for (Attributes a = attributes; a[0]; a += 2) {
+        if (std::strcmp(reinterpret_cast<const char*>(a[0]), "start") == 0 && a[1])
+            return std::atoi(reinterpret_cast<const char*>(a[1]));
+    }
+    return 1;
+}
+
+} // namespace
+
+std::uint16_t PageEvents::Intern(std::string_view name)
+{
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name)
+            return static_cast<std::uint16_t>(i);
+    }
+    if (names_.size() + 1 >= kNoName)
+        return static_cast<std::uint16_t>(names_.size() - 1); // a page of 65,000 names: the rest share one
+    names_.emplace_back(name);
+    return static_cast<std::uint16_t>(names_.size() - 1);
+}
+
+std::uint16_t PageEvents::NameIndex(std::string_view name) const
+{
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name)
+            return static_cast<std::uint16_t>(i);
+    }
+    return kNoName;
+}
+
+void PageEvents::Start(std::string_view name, Attributes attributes)
+{
+    if (leftOutDepth_ > 0 || LeftOut(name, attributes)) {
+        ++leftOutDepth_;
+        return;
+    }
+    Element element;
+    element.parent = open_.empty() ? kNoElement : open_.back();
+    element.begin = static_cast<std::uint32_t>(events_.size());
+    element.name = Intern(name);
+    if (name == "ol")
+        element.start = StartOf(attributes);
+    element.marks = MarksOf(attributes);
+    const auto index = static_cast<std::uint32_t>(elements_.size());
+    elements_.push_back(std::move(element));
+    events_.push_back({Event::Kind::Start, 0, index});
+    open_.push_back(index);
+}
+
+void PageEvents::End(std::string_view)
+{
+    if (leftOutDepth_ > 0) {
+        --leftOutDepth_;
+        return;
+    }
+    if (open_.empty())
+        return;
+    const std::uint32_t index = open_.back();
+    open_.pop_back();
+    elements_[index].end = static_cast<std::uint32_t>(events_.size());
+    events_.push_back({Event::Kind::End, 0, index});
+}
+
+void PageEvents::Text(std::string_view utf8)
+{
+    if (leftOutDepth_ > 0 || utf8.empty())
+        return;
+    // The parser gives long text in several calls: one event holds it all.
+    if (!events_.empty() && events_.back().kind == Event::Kind::Text &&
+        events_.back().index + events_.back().size == text_.size() &&
+        events_.back().size + utf8.size() <= std::numeric_limits<std::uint32_t>::max()) {
+        events_.back().size += static_cast<std::uint32_t>(utf8.size());
+    } else {
+        events_.push_back({Event::Kind::Text, 0, text_.size()});
+        events_.back().size = static_cast<std::uint32_t>(std::min<std::size_t>(utf8.size(), UINT32_MAX));
+    }
+    text_.append(utf8);
+}
+
+void PageEvents::Close()
+{
+    while (!open_.empty())
+        End({});
+}
+
+void PageEvents::Replay(PageSink& sink, const std::vector<Shown>& shown) const
+{
+    static const unsigned char kStart[] = "start";
+    std::vector<Shown> open; // how each open element is shown
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const Event& event = events_[i];
+        switch (event.kind) {
+        case Event::Kind::Start: {
+            const Element& element = elements_[event.index];
+            const Shown how = shown[event.index];
+            if (how == Shown::No) {
+                i = element.end; // past all it holds
+                continue;
+            }
+            open.push_back(how);
+            std::string number;
+            const unsigned char* attributes[] = {kStart, nullptr, nullptr};
+            if (element.start != 1) {
+                number = std::to_string(element.start);
+                attributes[1] = reinterpret_cast<const unsigned char*>(number.c_str());
+            }
+            sink.Start(names_[element.name], element.start != 1 ? attributes : nullptr);
+            break;
+        }
+        case Event::Kind::End:
+            open.pop_back();
+            sink.End(names_[elements_[event.index].name]);
+            break;
+        case Event::Kind::Text:
+            if (!open.empty() && open.back() == Shown::Yes)
+                sink.Text(TextOf(event));
+            break;
+        }
+    }
+}
+
+} // namespace engine::readable

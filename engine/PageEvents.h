@@ -1,0 +1,89 @@
+#pragma once
+// The events of a page's parse kept in page order, so that the page can be
+// looked at whole before its text is laid out (the article scope): the
+// start and end of every element that is shown, with the few attributes
+// that tell what an element is for, and the text between them. What the
+// readable text leaves out (scripts, styles, hidden elements) is not kept.
+// The events are given again, all of them or some, to a PageSink.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::readable {
+
+// libxml2's attributes of an element: name and value pairs, ended by null.
+using Attributes = const unsigned char**;
+
+// Takes a page's events, as the parser gives them.
+class PageSink {
+public:
+    virtual void Start(std::string_view name, Attributes attributes) = 0;
+    virtual void End(std::string_view name) = 0;
+    virtual void Text(std::string_view utf8) = 0;
+
+protected:
+    ~PageSink() = default;
+};
+
+// True for an element whose content readable text leaves out (Readable.cpp).
+bool LeftOut(std::string_view name, Attributes attributes);
+
+inline constexpr std::uint32_t kNoElement = std::numeric_limits<std::uint32_t>::max();
+
+struct Element {
+    std::uint32_t parent = kNoElement;
+    std::uint32_t begin = 0; // its start event
+    std::uint32_t end = 0;   // its end event
+    std::uint16_t name = 0;  // PageEvents::Name
+    std::int32_t start = 1;  // an ordered list's first number
+    std::string marks;       // class, id, role and itemprop, lower-cased, between blanks
+};
+
+struct Event {
+    enum class Kind : std::uint8_t { Start, End, Text };
+    Kind kind;
+    std::uint32_t size;  // Text: its length in bytes
+    std::uint64_t index; // Start and End: the element; Text: its offset in the text
+};
+
+class PageEvents final : public PageSink {
+public:
+    void Start(std::string_view name, Attributes attributes) override;
+    void End(std::string_view name) override;
+    void Text(std::string_view utf8) override;
+    // Ends the elements still open: the page has ended.
+    void Close();
+
+    const std::vector<Event>& Events() const { return events_; }
+    const std::vector<Element>& Elements() const { return elements_; }
+    std::string_view Name(std::uint16_t name) const { return names_[name]; }
+    std::string_view TextOf(const Event& text) const
+    {
+        return std::string_view(text_).substr(text.index, text.size);
+    }
+    // The index of an element name, or kNoName when no element has it.
+    static constexpr std::uint16_t kNoName = std::numeric_limits<std::uint16_t>::max();
+    std::uint16_t NameIndex(std::string_view name) const;
+
+    // How an element is given again: with all it holds (but what is marked
+    // otherwise inside it), not at all, or as a frame: its start and end and
+    // the elements inside it that are shown, without its own text.
+    enum class Shown : std::uint8_t { No, Yes, Frame };
+    // Gives the events to `sink`, each element as `shown` says.
+    void Replay(PageSink& sink, const std::vector<Shown>& shown) const;
+
+private:
+    std::uint16_t Intern(std::string_view name);
+
+    std::vector<Event> events_;
+    std::vector<Element> elements_;
+    std::vector<std::uint32_t> open_; // the elements open now, innermost last
+    std::vector<std::string> names_;
+    std::string text_;
+    int leftOutDepth_ = 0; // >0: inside an element that is left out
+};
+
+} // namespace engine::readable
