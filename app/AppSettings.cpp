@@ -18,6 +18,7 @@ constexpr const char* kSourceFolderKey = "Source Folder";
 constexpr const char* kResultFolderKey = "Result Folder";
 constexpr const char* kCharsPerLineKey = "Chars Per Line";
 constexpr const char* kReadableKey = "Readable Text";
+constexpr const char* kArticleKey = "Article Only";
 
 // A value with a line break (a folder may be named so) is not written: in
 // the file it would end its line and could set other keys. The key keeps
@@ -53,6 +54,7 @@ SavedSettings AppSettings::Read() const
     s.charsPerLine = platform::ParseWholeNumber(platform::ReadProfileString(path_, kOptions, kCharsPerLineKey, ""))
                          .value_or(defaults.charsPerLine);
     s.readable = platform::ReadProfileString(path_, kOptions, kReadableKey, "0") == "1";
+    s.article = platform::ReadProfileString(path_, kOptions, kArticleKey, "0") == "1";
     return s;
 }
 
@@ -67,6 +69,10 @@ void AppSettings::Write(const SavedSettings& s) const
     WriteSetting(path_, kConfiguration, kSourceFolderKey, s.sourceFolder);
     WriteSetting(path_, kConfiguration, kResultFolderKey, s.resultFolder);
     WriteSetting(path_, kOptions, kCharsPerLineKey, std::to_string(s.charsPerLine));
-    if (s.readable || platform::FindProfileString(path_, kOptions, kReadableKey))
-        WriteSetting(path_, kOptions, kReadableKey, s.readable ? "1" : "0");
+    const auto writeBox = [this](const char* key, bool on) {
+        if (on || platform::FindProfileString(path_, kOptions, key))
+            WriteSetting(path_, kOptions, key, on ? "1" : "0");
+    };
+    writeBox(kReadableKey, s.readable);
+    writeBox(kArticleKey, s.article);
 }

@@ -10,6 +10,7 @@ struct SavedSettings {
     std::string resultFolder;
     std::int32_t charsPerLine = 75;
     bool readable = false; // the readable-text box
+    bool article = false;  // the article box
 };
 
 class AppSettings {
@@ -22,9 +23,10 @@ public:
     // Missing file or keys give the defaults of SavedSettings; a line width
     // that is not a whole number gives 75.
     SavedSettings Read() const;
-    // Writes the four keys, and the readable-text key when the box is on or
-    // the file has that key already (a file of a window that never had the
-    // box on stays as it was); makes the file's folder when needed. Throws
+    // Writes the four keys, and the readable-text key and the article key
+    // each when its box is on or the file has that key already (a file of
+    // a window that never had the box on stays as it was); makes the
+    // file's folder when needed. Throws
     // platform::FileError when the file cannot be written.
     void Write(const SavedSettings& settings) const;
 

@@ -96,6 +96,12 @@ void GuiRunPort::SetReadable(bool checked)
     mirror_.readable = checked;
 }
 
+void GuiRunPort::SetArticle(bool checked)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.article = checked;
+}
+
 void GuiRunPort::SetProgressMaximum(std::int32_t maximum)
 {
     std::lock_guard lock(mutex_);
@@ -301,6 +307,12 @@ bool GuiRunPort::ReadableText()
 {
     std::lock_guard lock(mutex_);
     return Current().readable;
+}
+
+bool GuiRunPort::ArticleOnly()
+{
+    std::lock_guard lock(mutex_);
+    return Current().article;
 }
 
 std::int32_t GuiRunPort::ProgressMaximum()

@@ -61,6 +61,7 @@ public:
     void SetDirection(engine::Direction direction);
     void SetSubfolders(bool checked);
     void SetReadable(bool checked);
+    void SetArticle(bool checked);
     void SetProgressMaximum(std::int32_t maximum);
     void SetCaption(const std::string& caption);
     // The words of the status lines (the interface language changed).
@@ -93,6 +94,7 @@ public:
     engine::Direction Direction() override;
     bool SubfoldersChecked() override;
     bool ReadableText() override;
+    bool ArticleOnly() override;
     std::int32_t ProgressMaximum() override;
     std::string WindowCaption() override;
     void SetStatusText(const std::string& text) override;
@@ -106,6 +108,7 @@ private:
         engine::Direction direction = engine::Direction::HtmlToText;
         bool subfolders = true;
         bool readable = false;
+        bool article = false;
         std::int32_t progressMaximum = 100;
         std::string caption;
         ReportTexts report;

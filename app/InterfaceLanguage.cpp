@@ -16,7 +16,7 @@
 #include <iterator>
 #include <optional>
 
-const LanguageKey kLanguageKeys[28] = {
+const LanguageKey kLanguageKeys[29] = {
     // Menus
     {"MFile->Caption", "MFile"},
     {"MExit->Caption", "MExit"},
@@ -33,9 +33,10 @@ const LanguageKey kLanguageKeys[28] = {
     {"LabelResultFolder->Caption", "LabelResultFolder"},
     {"ButtonSourceFolder->Caption", "ButtonSourceFolder"},
     {"ButtonResultFolder->Caption", "ButtonResultFolder"},
-    // Files, line width, direction, subfolders, Convert. A filter list that
-    // differs from the current one (ASCII case ignored) rebuilds the
-    // file-type box and chooses its first entry; the same list changes nothing.
+    // Files, line width, direction, subfolders, readable text, article,
+    // Convert. A filter list that differs from the current one (ASCII case
+    // ignored) rebuilds the file-type box and chooses its first entry; the
+    // same list changes nothing.
     {"GroupBoxSourceFiles->Caption", "GroupBoxSourceFiles"},
     {"LabelCharPerLine->Caption", "LabelCharPerLine"},
     {"FilterComboBox1->Filter", "FilterComboBox1"},
@@ -44,6 +45,7 @@ const LanguageKey kLanguageKeys[28] = {
     {"RadioGroupConvertOptions->Items->Strings[1]", "RadioTextToHtml"},
     {"CheckBoxSubfolders->Caption", "CheckBoxSubfolders"},
     {"CheckBoxReadable->Caption", "CheckBoxReadable", false, texts::kReadableCaption.data()},
+    {"CheckBoxArticle->Caption", "CheckBoxArticle", false, texts::kArticleCaption.data()},
     {"ButtonConvert->Caption", "ButtonConvert", false, nullptr, &WindowTexts::convertCaption},
     // The About box
     {"AboutBox->Caption", "", true},

@@ -17,7 +17,8 @@ PreviewAndDrop::PreviewAndDrop(QMainWindow& window, const Ui::TForm1& ui, const 
             if (on)
                 Update();
         });
-    connect(ui_.CheckBoxReadable, &QCheckBox::toggled, this, &PreviewAndDrop::Update);
+    for (QCheckBox* box : {ui_.CheckBoxReadable, ui_.CheckBoxArticle})
+        connect(box, &QCheckBox::toggled, this, &PreviewAndDrop::Update);
     connect(&window_, &QWidget::windowTitleChanged, this, &PreviewAndDrop::Update); // a page's generator line
     new FolderDrop(window_, std::move(takeFolder));
 }
@@ -46,6 +47,7 @@ engine::ConversionSettings PreviewAndDrop::Current() const
     settings.direction = DirectionOfItem(ui_.RadioGroupConvertOptions->ItemIndex());
     settings.charsPerLine = engine_.CharsPerLine.load();
     settings.readable = ui_.CheckBoxReadable->isChecked();
+    settings.article = ui_.CheckBoxArticle->isChecked();
     settings.caption = texts::FromShown(window_.windowTitle());
     return settings;
 }

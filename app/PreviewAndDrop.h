@@ -2,8 +2,8 @@
 // The main window's ways to a file outside a run: owns the preview window
 // (made when it is first opened, freed with the main window), opens it on
 // the file list's current name and keeps it following the direction, the
-// width, the readable box and the caption; and takes a folder dropped on
-// the main window from a file manager.
+// width, the readable and article boxes and the caption; and takes a folder
+// dropped on the main window from a file manager.
 #include "app/PreviewWindow.h"
 #include "engine/Conversion.h"
 

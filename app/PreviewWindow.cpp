@@ -26,7 +26,7 @@ namespace {
 bool SameSettings(const engine::ConversionSettings& a, const engine::ConversionSettings& b)
 {
     return a.direction == b.direction && a.charsPerLine == b.charsPerLine && a.readable == b.readable &&
-           a.ruleLine == b.ruleLine && a.caption == b.caption;
+           a.article == b.article && a.ruleLine == b.ruleLine && a.caption == b.caption;
 }
 
 std::string Mebibytes(std::int64_t bytes)

@@ -87,6 +87,8 @@ public:
 
     // --- What the window shows, for reading ---
     const std::string& FileName() const { return name_; }
+    // The settings the output is made with.
+    const engine::ConversionSettings& Settings() const { return settings_; }
     // The output's bytes as a run writes them (each line followed by CR LF);
     // empty when the direction writes nothing or the file could not be read.
     const std::string& Output() const { return output_; }

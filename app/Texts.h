@@ -44,6 +44,8 @@ inline constexpr std::string_view kUnreadableFolder = "Cannot read folder %1: %2
 inline constexpr std::string_view kUnreadableFolders = "%1 folders could not be read";
 // The readable-text box.
 inline constexpr std::string_view kReadableCaption = "Readable text";
+// The article box, under it.
+inline constexpr std::string_view kArticleCaption = "Article only";
 // The File menu's preview item.
 inline constexpr std::string_view kPreviewCaption = "预览"; // Preview
 // The About box's button.

@@ -45,8 +45,9 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     setWindowTitle(texts::Shown(texts::Local(texts::kWindowTitle)));
 
     // A fixed frame with a minimise box and no maximise box; the client
-    // area below the menu bar is 362 x 305, the status bar its last 19 rows
-    // (one row more than the plain window, for the readable-text box).
+    // area below the menu bar is 362 x 329, the status bar its last 19 rows
+    // (two rows more than the plain window, for the readable-text and
+    // article boxes).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
@@ -58,8 +59,8 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     ui_->StatusBar1->addWidget(statusLabel_, 1);
     ui_->StatusBar1->setFixedHeight(19);
-    ui_->ClientArea->setFixedSize(362, 286);
-    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 305);
+    ui_->ClientArea->setFixedSize(362, 310);
+    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 329);
 
     Wire();
     // The file list's mask comes with the first entry of the filter list.
@@ -103,13 +104,27 @@ void TForm1::Wire()
         Guard([this, &folder] { TakeSourceFolder(folder); });
     });
     connect(ui_->CheckBoxSubfolders, &QCheckBox::toggled, this, [this](bool on) { port_.SetSubfolders(on); });
-    connect(ui_->CheckBoxReadable, &QCheckBox::toggled, this, [this](bool on) { port_.SetReadable(on); });
+    // The article is a part of the readable text: ticking its box ticks
+    // that one, clearing the readable-text box clears it. The readable-text
+    // box reaches the mirror first when both are ticked and last when both
+    // are cleared, so a run never reads the article box on alone.
+    connect(ui_->CheckBoxReadable, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            ui_->CheckBoxArticle->setChecked(false);
+        port_.SetReadable(on);
+    });
+    connect(ui_->CheckBoxArticle, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            ui_->CheckBoxReadable->setChecked(true);
+        port_.SetArticle(on);
+    });
     connect(this, &QWidget::windowTitleChanged, this,
             [this](const QString& title) { port_.SetCaption(texts::FromShown(title)); });
 
     port_.SetDirection(DirectionOfItem(ui_->RadioGroupConvertOptions->ItemIndex()));
     port_.SetSubfolders(ui_->CheckBoxSubfolders->isChecked());
     port_.SetReadable(ui_->CheckBoxReadable->isChecked());
+    port_.SetArticle(ui_->CheckBoxArticle->isChecked());
     port_.SetProgressMaximum(ui_->ProgressBar1->maximum()); // the range never changes
     port_.SetCaption(texts::FromShown(windowTitle()));
 }
@@ -161,6 +176,7 @@ void TForm1::FormCreate()
     ui_->EditResultFolder->SetText(saved.resultFolder);
     engine_.CharsPerLine = saved.charsPerLine;
     ui_->CheckBoxReadable->setChecked(saved.readable);
+    ui_->CheckBoxArticle->setChecked(saved.article);
 
     LoadLanguage(languageName_);
     ui_->EditSourceFolder->SetText(programFolder_);
@@ -176,6 +192,7 @@ void TForm1::FormDestroy()
     saved.resultFolder = ui_->EditResultFolder->Text();
     saved.charsPerLine = engine_.CharsPerLine;
     saved.readable = ui_->CheckBoxReadable->isChecked();
+    saved.article = ui_->CheckBoxArticle->isChecked();
     AppSettings(executablePath_, settingsPath_.empty() ? settingsPathOverride_ : settingsPath_).Write(saved);
 }
 

@@ -26,6 +26,7 @@ struct BatchSettings {
     bool subfolders = true;
     std::string mask;
     bool readable = false; // --readable
+    bool article = false;  // --article
 };
 
 class BatchWindow final : public engine::WindowPort {
@@ -45,6 +46,7 @@ public:
     engine::Direction Direction() override { return settings_.direction; }
     bool SubfoldersChecked() override { return settings_.subfolders; }
     bool ReadableText() override { return settings_.readable; }
+    bool ArticleOnly() override { return settings_.article; }
     std::int32_t ProgressMaximum() override { return 100; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string&) override {}

@@ -64,6 +64,10 @@ void DescribeOptions(CLI::App& app, Options& o)
                  "Readable text: the page parsed as HTML, entities decoded, scripts and styles left out, "
                  "paragraphs kept, lines filled word by word; with --to-html the text's '&', '<' and '>' "
                  "are written as entities");
+    app.add_flag_callback(
+        "--article", [&o] { o.article = o.readable = true; },
+        "Article only (implies --readable): the readable text of the page's title and main content, without "
+        "the site's navigation, headers and footers, sidebars, share bars, related links, comments and notices");
     app.add_flag("--dry-run", o.dryRun, "List what would be written and skipped; write nothing");
     app.add_option("--jobs", o.jobsText,
                    "Files converted at the same time (default: one for each processor); "

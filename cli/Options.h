@@ -23,6 +23,7 @@ struct Options {
     std::string mask;
     bool dryRun = false;
     bool readable = false;
+    bool article = false; // --article, which sets readable too
     std::string jobsText; // empty: one for each processor
     bool newer = false;
     std::string maxSizeText = "1G";

@@ -97,7 +97,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint
 
     const std::string source = AbsoluteFolder(o.folder);
     const engine::Direction direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
-    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable}, source, stopRequested);
+    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article}, source, stopRequested);
     cli::CountingStore disk(window, jobs > 1 ? engine::FileWorkers::FilesInFlight(jobs) : 1);
     cli::DryRunStore plan;
     engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
@@ -194,6 +194,7 @@ int main(int argc, char** argv)
         settings.direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
         settings.charsPerLine = *width;
         settings.readable = o.readable;
+        settings.article = o.article;
         return cli::RunFilter(settings, app.count("--name") ? engine::BaseNameOf(o.name) : "stdin", *maxSize);
     }
     if (app.count("--name"))

@@ -38,8 +38,7 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
     ConvertedOutput output;
     if (settings.direction == Direction::HtmlToText) {
         if (settings.readable) {
-            output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine,
-                                                 settings.article ? PageScope::Article : PageScope::WholePage);
+            output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine, ScopeOf(settings.article));
             output.isLineText = true;
             return output;
         }

@@ -30,6 +30,10 @@ struct ConversionSettings {
     std::string caption = std::string(kWindowCaption);
 };
 
+// The part of the page readable text keeps, for the article-only choice
+// `articleOnly`.
+inline PageScope ScopeOf(bool articleOnly) { return articleOnly ? PageScope::Article : PageScope::WholePage; }
+
 // ".txt" for HTML to text, ".html" for text to HTML; empty for no direction.
 std::string_view OutputExtensionOf(Direction direction);
 

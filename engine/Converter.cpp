@@ -825,26 +825,29 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
     std::uint64_t inputSize = 0;
     bool toText = false;
     bool readable = false;
+    PageScope scope = PageScope::WholePage; // of readable text
     try {
         const bool readableBefore = window_.ReadableText();
+        const PageScope scopeBefore = ScopeOf(window_.ArticleOnly());
         if (window_.Direction() != Direction::HtmlToText) {
             bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
         } else if (readableBefore) {
             readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
-                                             CharsPerLine.load(std::memory_order_relaxed), inputSize);
+                                             CharsPerLine.load(std::memory_order_relaxed), inputSize, scopeBefore);
         } else {
             bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
             joined = true;
         }
         toText = window_.Direction() == Direction::HtmlToText;
         readable = toText && window_.ReadableText();
+        scope = ScopeOf(readable && window_.ArticleOnly());
         // Settings changed during the read: the file is read again for what
         // they ask now.
-        if (readable && joined) {
+        if (readable && (joined || (readableLines && scope != scopeBefore))) {
             joined = false;
             bytes = std::string();
             readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
-                                             CharsPerLine.load(std::memory_order_relaxed), inputSize);
+                                             CharsPerLine.load(std::memory_order_relaxed), inputSize, scope);
         } else if (toText && !readable && readableLines) {
             readableLines.reset();
             bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
@@ -876,8 +879,9 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
     if (toText) {
         OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
         if (readable) {
-            ReadableOutput = readableLines ? std::move(*readableLines)
-                                           : ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed));
+            ReadableOutput = readableLines
+                                 ? std::move(*readableLines)
+                                 : ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed), scope);
             CurrentLine = ReadableOutput.empty() ? std::string() : std::string(ReadableOutput.back());
             LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
         } else {
@@ -968,6 +972,7 @@ void Converter::HandFilesToWorkers(const UpToDateFiles& upToDate)
         task.settings.direction = direction;
         task.settings.charsPerLine = CharsPerLine;
         task.settings.readable = window_.ReadableText();
+        task.settings.article = window_.ArticleOnly();
         task.settings.ruleLine = RuleLine;
         task.settings.caption = window_.WindowCaption();
         task.maxFileSize = MaxFileSize;

@@ -155,8 +155,8 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
             !task.skip && !task.outputPath.empty() && task.settings.direction == Direction::HtmlToText;
         if (toText && task.settings.readable) {
             output.emplace();
-            output->lineText =
-                ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine, inputSize);
+            output->lineText = ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine,
+                                                inputSize, ScopeOf(task.settings.article));
             output->isLineText = true;
         } else if (toText) {
             // Joined as it is read.

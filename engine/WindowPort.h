@@ -124,6 +124,11 @@ public:
     // kept, lines filled word by word), and text to HTML with the text's
     // '&', '<' and '>' written as entities. Off: the plain conversion.
     virtual bool ReadableText() = 0;
+    // Whether readable text keeps only the page's article: its title and
+    // main content, without the site's menus, footers, sidebars and
+    // comments (PageScope::Article). It counts only with ReadableText on,
+    // in HTML to text; a page made from text is the same either way.
+    virtual bool ArticleOnly() = 0;
     // The progress bar's maximum (100 as the window is built).
     virtual std::int32_t ProgressMaximum() = 0;
     // The window's caption, for the page's generator line.

@@ -116,6 +116,7 @@ struct WindowControls {
     QRadioButton* RadioTextToHtml;
     QCheckBox* CheckBoxSubfolders;
     QCheckBox* CheckBoxReadable;
+    QCheckBox* CheckBoxArticle;
     QPushButton* ButtonConvert;
     QProgressBar* ProgressBar1;
     QStatusBar* StatusBar1;

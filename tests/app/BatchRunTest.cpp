@@ -1,9 +1,12 @@
 // Batch runs: start, completion, stop, a press while a stopped worker is
-// still finishing, closing during a run, and a run that a file error ends.
+// still finishing, closing during a run, and a run that a file error ends;
+// the readable-text and article boxes as a run reads them.
 #include "AppTestSupport.h"
 #include "app/Controls.h"
 #include "app/Search.h"
 #include "app/Texts.h"
+#include "engine/OutputLines.h"
+#include "engine/Readable.h"
 #include "platform/CodePage.h"
 
 #include <QCheckBox>
@@ -72,6 +75,7 @@ private slots:
     void closingDuringRun();
     void changesDuringRunCountFromTheNextRead_data();
     void changesDuringRunCountFromTheNextRead();
+    void articleBoxNeedsTheReadableBox();
     void readableBoxConvertsAsTheTool_data();
     void readableBoxConvertsAsTheTool();
     void fileErrorEndsTheRunVisibly();
@@ -240,6 +244,7 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead_data()
     QTest::newRow("direction") << "direction";
     QTest::newRow("subfolder box") << "subfolders";
     QTest::newRow("readable-text box") << "readable";
+    QTest::newRow("article box") << "article";
 }
 
 // The worker is held inside b.htm, the second of three pages, while the
@@ -265,6 +270,8 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
         w.ui.RadioTextToHtml->setChecked(true);
     else if (change == "readable")
         w.ui.CheckBoxReadable->setChecked(true);
+    else if (change == "article")
+        w.ui.CheckBoxArticle->setChecked(true);
     else
         w.ui.CheckBoxSubfolders->setChecked(false);
     files.Open();
@@ -283,6 +290,11 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
     } else if (change == "readable") {
         for (const char* name : {"b.txt", "d.txt"})
             QCOMPARE(ReadAll(site.root / name), std::string("one two three four five six\r\n"));
+    } else if (change == "article") {
+        const std::string article =
+            engine::JoinedOutput(engine::ReadableHtmlToText(words, 75, engine::PageScope::Article));
+        for (const char* name : {"b.txt", "d.txt"})
+            QCOMPARE(ReadAll(site.root / name), article);
     } else {
         // No progress and no status after a.htm, and no summary at the end.
         QCOMPARE(ReadAll(site.root / "d.txt"), wide);
@@ -291,23 +303,57 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
     }
 }
 
+// The article box needs readable text: ticking it ticks the readable-text
+// box, clearing that box clears it, and a run reads both as they are shown.
+void BatchRunTest::articleBoxNeedsTheReadableBox()
+{
+    TempFolder program;
+    TestWindow w(program.Path());
+    const struct {
+        const char* step;
+        QCheckBox* clicked;
+        bool wantReadable;
+        bool wantArticle;
+    } steps[] = {
+        {"tick the article box", w.ui.CheckBoxArticle, true, true},
+        {"clear the article box", w.ui.CheckBoxArticle, true, false},
+        {"tick the article box again", w.ui.CheckBoxArticle, true, true},
+        {"clear the readable-text box", w.ui.CheckBoxReadable, false, false},
+        {"tick the readable-text box", w.ui.CheckBoxReadable, true, false},
+    };
+    for (const auto& s : steps) {
+        s.clicked->click();
+        QVERIFY2(w.ui.CheckBoxReadable->isChecked() == s.wantReadable, s.step);
+        QVERIFY2(w.ui.CheckBoxArticle->isChecked() == s.wantArticle, s.step);
+        QVERIFY2(w->Port().ReadableText() == s.wantReadable, s.step);
+        QVERIFY2(w->Port().ArticleOnly() == s.wantArticle, s.step);
+    }
+}
+
 void BatchRunTest::readableBoxConvertsAsTheTool_data()
 {
     QTest::addColumn<bool>("toHtml");
-    QTest::newRow("HTML -> Text") << false;
-    QTest::newRow("Text -> HTML") << true;
+    QTest::addColumn<bool>("article");
+    QTest::newRow("HTML -> Text") << false << false;
+    QTest::newRow("Text -> HTML") << true << false;
+    QTest::newRow("HTML -> Text, article") << false << true;
+    QTest::newRow("Text -> HTML, article") << true << true;
 }
 
-// The window with its readable-text box on and verdalo-batch --readable
-// write the same files, byte for byte, over the same folder tree.
+// The window with its readable-text box on and verdalo-batch --readable,
+// or with its article box on and verdalo-batch --article, write the same
+// files, byte for byte, over the same folder tree.
 void BatchRunTest::readableBoxConvertsAsTheTool()
 {
     QFETCH(bool, toHtml);
+    QFETCH(bool, article);
     TempFolder program, windowCopy, toolCopy;
     for (const TempFolder* site : {&windowCopy, &toolCopy}) {
         site->Write("page.htm", "<html><head><title>T&amp;C</title><style>p{}</style></head><body>"
+                                "<nav><a href=/>Home</a> <a href=/menu>Menu</a></nav><article>"
                                 "<p>Fish &amp; chips &mdash; &#8364;5</p><script>x()</script>"
-                                "<ul><li>one</li><li>two</li></ul><pre>  a  b\n c</pre></body></html>more");
+                                "<ul><li>one</li><li>two</li></ul><pre>  a  b\n c</pre></article>"
+                                "<footer>Share. Cookies.</footer></body></html>more");
         site->Write("news/ru.html", "<meta charset=\"windows-1251\"><p>\xcf\xf0\xe8\xe2\xe5\xf2, "
                                     "\xec\xe8\xf0 &lt;3 a rather long line of words to be filled</p>");
         site->Write("news/notes.txt", "if a<b and c>d & more\r\nsecond line\r\n");
@@ -315,7 +361,7 @@ void BatchRunTest::readableBoxConvertsAsTheTool()
     TestWindow w(program.Path());
     Choose(w, windowCopy.Path());
     w.ui.EditCharPerLine->setText("20");
-    w.ui.CheckBoxReadable->setChecked(true);
+    (article ? w.ui.CheckBoxArticle : w.ui.CheckBoxReadable)->setChecked(true);
     if (toHtml) {
         w.ui.RadioTextToHtml->setChecked(true);
         w.ui.FilterComboBox1->setCurrentIndex(1); // text files, the tool's mask for --to-html
@@ -324,7 +370,7 @@ void BatchRunTest::readableBoxConvertsAsTheTool()
     QTRY_VERIFY(!w->WorkerAlive());
     QVERIFY(w.errors.shown.empty());
 
-    QStringList arguments{"--readable", "--width", "20"};
+    QStringList arguments{article ? "--article" : "--readable", "--width", "20"};
     if (toHtml)
         arguments << "--to-html";
     QProcess tool;

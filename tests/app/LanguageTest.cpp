@@ -60,6 +60,7 @@ std::vector<Target> Targets(const WindowControls& w)
         {"RadioGroupConvertOptions->Items->Strings[1]", [&] { return w.RadioGroupConvertOptions->Item(1); }},
         {"CheckBoxSubfolders->Caption", [&] { return w.CheckBoxSubfolders->text(); }},
         {"CheckBoxReadable->Caption", [&] { return w.CheckBoxReadable->text(); }},
+        {"CheckBoxArticle->Caption", [&] { return w.CheckBoxArticle->text(); }},
         {"ButtonConvert->Caption", [&] { return w.ButtonConvert->text(); }},
         {"AboutBox->Caption", [] { return AboutBox->windowTitle(); }},
         {"AboutBox->LabelAbout->Caption", [] { return AboutBox->LabelAbout->text(); }},
@@ -577,6 +578,7 @@ void LanguageTest::olderFileGivesTheDefinedTexts()
     QCOMPARE(w->Preview()->windowTitle(), QString("Preview: page.htm"));
     QCOMPARE(w.ui.ButtonConvert->text(), QString("Go"));
     QCOMPARE(w.ui.CheckBoxReadable->text(), QString("Readable text"));
+    QCOMPARE(w.ui.CheckBoxArticle->text(), QString("Article only"));
     QCOMPARE(AboutBox->OKButton->text(), QString("确定"));
     QCOMPARE(w->ChooseFolder(), std::string());
     QCOMPARE(w.picker.titles.back(), QString("选择目录"));

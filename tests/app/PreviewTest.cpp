@@ -19,13 +19,15 @@
 namespace {
 
 // A page whose lines wrap at most widths, with the tags and entities the
-// plain conversion handles, and a text file with characters a page escapes.
+// plain conversion handles and a site's menu and footer around its text,
+// and a text file with characters a page escapes.
 const std::string kPage =
     "<html><head><title>T</title></head><body>\r\n"
+    "<nav><a href=/>Home</a> <a href=/about>About</a></nav>\r\n"
     "<p>The first paragraph has enough words to be cut into several lines at every width used here.</p>\r\n"
     "<hr><ul><li>one &amp; two</li><li>three</li></ul>\r\n"
     "A line<br>break and   runs   of blanks.\r\n"
-    "</body></html>\r\n";
+    "<footer>Share this page</footer></body></html>\r\n";
 const std::string kNotes = "Notes & <b>bold</b>\r\nsecond line\n\nlast";
 
 // The lines shown, as a file holds them.
@@ -91,16 +93,19 @@ void PreviewTest::previewIsWhatTheRunWrites_data()
     QTest::addColumn<bool>("toHtml");
     QTest::addColumn<QString>("width");
     QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("article");
     QTest::addColumn<QString>("output");
     // The preview is opened with the defined settings (HTML to text, 75,
     // plain) and must follow every change made after it.
-    QTest::newRow("HTML to text, width kept") << "page.htm" << false << "75" << false << "page.txt";
-    QTest::newRow("HTML to text, narrower") << "page.htm" << false << "20" << false << "page.txt";
-    QTest::newRow("HTML to text, wider") << "page.htm" << false << "200" << false << "page.txt";
-    QTest::newRow("text to HTML") << "notes.txt" << true << "75" << false << "notes.html";
-    QTest::newRow("text to HTML, width changed") << "notes.txt" << true << "20" << false << "notes.html";
-    QTest::newRow("readable text") << "page.htm" << false << "30" << true << "page.txt";
-    QTest::newRow("readable page") << "notes.txt" << true << "75" << true << "notes.html";
+    QTest::newRow("HTML to text, width kept") << "page.htm" << false << "75" << false << false << "page.txt";
+    QTest::newRow("HTML to text, narrower") << "page.htm" << false << "20" << false << false << "page.txt";
+    QTest::newRow("HTML to text, wider") << "page.htm" << false << "200" << false << false << "page.txt";
+    QTest::newRow("text to HTML") << "notes.txt" << true << "75" << false << false << "notes.html";
+    QTest::newRow("text to HTML, width changed") << "notes.txt" << true << "20" << false << false << "notes.html";
+    QTest::newRow("readable text") << "page.htm" << false << "30" << true << false << "page.txt";
+    QTest::newRow("readable page") << "notes.txt" << true << "75" << true << false << "notes.html";
+    QTest::newRow("article only") << "page.htm" << false << "30" << true << true << "page.txt";
+    QTest::newRow("article only, page") << "notes.txt" << true << "75" << true << true << "notes.html";
 }
 
 void PreviewTest::previewIsWhatTheRunWrites()
@@ -109,6 +114,7 @@ void PreviewTest::previewIsWhatTheRunWrites()
     QFETCH(bool, toHtml);
     QFETCH(QString, width);
     QFETCH(bool, readable);
+    QFETCH(bool, article);
     QFETCH(QString, output);
     TestWindow& w = *w_;
     Select(w, name.toStdString());
@@ -124,6 +130,8 @@ void PreviewTest::previewIsWhatTheRunWrites()
     w.ui.EditCharPerLine->setText(width);
     (toHtml ? w.ui.RadioTextToHtml : w.ui.RadioHtmlToText)->setChecked(true);
     w.ui.CheckBoxReadable->setChecked(readable);
+    w.ui.CheckBoxArticle->setChecked(article);
+    QCOMPARE(preview->Settings().article, article);
     const std::string shown = preview->Output();
     QVERIFY(!shown.empty());
     QCOMPARE(ShownAsFile(*preview), shown);

@@ -67,8 +67,9 @@ void SettingsTest::firstStartUsesDefaultsAndWritesAllKeys()
     QCOMPARE(Setting(file, "Configuration", "Source Folder"), programFolder);
     QCOMPARE(Setting(file, "Configuration", "Result Folder"), programFolder);
     QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("75"));
-    // The readable-text box was never on: its key is not written.
+    // The readable-text and article boxes were never on: their keys are not written.
     QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("<missing>"));
+    QCOMPARE(Setting(file, "Options", "Article Only"), std::string("<missing>"));
 }
 
 void SettingsTest::readsTheSettingsFile_data()
@@ -146,6 +147,7 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
         w->MLangRussianClick();
     }
     QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("1"));
+    QCOMPARE(Setting(file, "Options", "Article Only"), std::string("<missing>")); // never on
     QCOMPARE(Setting(file, "Configuration", "Source Folder"), source.Path() + "/");
     QCOMPARE(Setting(file, "Configuration", "Result Folder"), result.Path() + "/");
     QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("60"));
@@ -159,11 +161,23 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     QCOMPARE(next->LanguageName(), std::string("Russian"));
     QVERIFY(next.ui.CheckBoxReadable->isChecked());
     QVERIFY(next->Port().ReadableText());
+    QVERIFY(!next.ui.CheckBoxArticle->isChecked());
 
-    // Turned off, the key that is there says so.
+    // The article box has its own key, read at the next start.
+    next.ui.CheckBoxArticle->setChecked(true);
+    next->FormDestroy();
+    QCOMPARE(Setting(file, "Options", "Article Only"), std::string("1"));
+    {
+        TestWindow third(program.Path());
+        QVERIFY(third.ui.CheckBoxArticle->isChecked());
+        QVERIFY(third->Port().ArticleOnly());
+    }
+
+    // Turned off (with the readable-text box), the keys that are there say so.
     next.ui.CheckBoxReadable->setChecked(false);
     next->FormDestroy();
     QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("0"));
+    QCOMPARE(Setting(file, "Options", "Article Only"), std::string("0"));
 }
 
 // A folder may be named with line breaks; written as it is, its name would

@@ -141,18 +141,20 @@ void WindowLookTest::controlsStandWhereDefined()
         {"LabelResultFolder", "GroupBoxFolders", {8, 44, 33, 13}},
         {"EditResultFolder", "GroupBoxFolders", {64, 40, 209, 21}},
         {"ButtonResultFolder", "GroupBoxFolders", {280, 40, 57, 21}},
-        {"GroupBoxSourceFiles", "ClientArea", {8, 88, 201, 169}},
+        {"GroupBoxSourceFiles", "ClientArea", {8, 88, 201, 193}},
         {"FilterComboBox1", "GroupBoxSourceFiles", {8, 16, 185, 21}},
-        {"FileListBoxFiles", "GroupBoxSourceFiles", {8, 40, 185, 121}},
+        {"FileListBoxFiles", "GroupBoxSourceFiles", {8, 40, 185, 145}},
         {"LabelCharPerLine", "ClientArea", {216, 92, 97, 13}},
         {"EditCharPerLine", "ClientArea", {320, 88, 33, 21}},
         {"RadioGroupConvertOptions", "ClientArea", {216, 112, 137, 65}},
-        // The readable-text box below the direction takes a row of 24
-        // pixels; what stands below it moves down by that row.
+        // The readable-text box below the direction and the article box
+        // below it, set in as a part of it, take a row of 24 pixels each;
+        // what stands below them moves down by those rows.
         {"CheckBoxReadable", "ClientArea", {216, 184, 137, 17}},
-        {"CheckBoxSubfolders", "ClientArea", {216, 208, 137, 17}},
-        {"ButtonConvert", "ClientArea", {232, 232, 113, 25}},
-        {"ProgressBar1", "ClientArea", {8, 264, 345, 16}},
+        {"CheckBoxArticle", "ClientArea", {232, 208, 121, 17}},
+        {"CheckBoxSubfolders", "ClientArea", {216, 232, 137, 17}},
+        {"ButtonConvert", "ClientArea", {232, 256, 113, 25}},
+        {"ProgressBar1", "ClientArea", {8, 288, 345, 16}},
     };
     for (const auto& c : cases) {
         const QWidget* control = w->findChild<QWidget*>(c.name);
@@ -179,6 +181,7 @@ void WindowLookTest::controlsStartAsDefined()
     QCOMPARE(ui.RadioGroupConvertOptions->ItemIndex(), 0);
     QVERIFY(ui.CheckBoxSubfolders->isChecked());
     QVERIFY(!ui.CheckBoxReadable->isChecked());
+    QVERIFY(!ui.CheckBoxArticle->isChecked());
     QCOMPARE(ui.FileListBoxFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(ui.FileListBoxFiles->Mask(), std::string("*.htm;*.html;*.shtm;*.shtml"));
     QCOMPARE(ui.FilterComboBox1->count(), 3);
@@ -234,7 +237,8 @@ void WindowLookTest::tabOrderFollowsTheDefinition()
     TForm1 form;
     const QStringList want{"EditSourceFolder", "ButtonSourceFolder", "EditResultFolder", "ButtonResultFolder",
                            "FileListBoxFiles", "FilterComboBox1", "RadioHtmlToText", "RadioTextToHtml",
-                           "CheckBoxReadable", "ButtonConvert", "CheckBoxSubfolders", "EditCharPerLine"};
+                           "CheckBoxReadable", "CheckBoxArticle", "ButtonConvert", "CheckBoxSubfolders",
+                           "EditCharPerLine"};
     QStringList got;
     QWidget* first = WindowControls(form).EditSourceFolder;
     for (QWidget* w = first; w && got.size() < want.size(); w = w->nextInFocusChain()) {
@@ -252,12 +256,12 @@ void WindowLookTest::frameIsFixedAndCentred()
     TestWindow w(program.Path());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    // Client area 362 x 305 below the menu bar, the status bar its last 19 rows.
-    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 286));
+    // Client area 362 x 329 below the menu bar, the status bar its last 19 rows.
+    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 310));
     QCOMPARE(w.ui.StatusBar1->height(), 19);
     QCOMPARE(w.ui.StatusBar1->geometry().top(), w.ui.ClientArea->geometry().bottom() + 1);
     QCOMPARE(w->width(), 362);
-    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 305);
+    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 329);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));

@@ -71,7 +71,8 @@ ToolResult RunTool(const std::string& args, const std::string& cwd, const Scratc
 
 void BuildSite(const std::string& root)
 {
-    WriteBytes(root + "/index.htm", "<p>Hello   <b>world</b></p>\r\nnext&nbsp;line<br>end<hr>");
+    WriteBytes(root + "/index.htm", "<nav><a href=/>Home</a></nav><p>Hello   <b>world</b></p>\r\nnext&nbsp;line<br>end<hr>"
+                                    "<footer>Cookies</footer>");
     WriteBytes(root + "/page.htm", "first<li>one");
     WriteBytes(root + "/page.html", "second<li>two");
     WriteBytes(root + "/logo.gif", "GIF");
@@ -99,6 +100,7 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         bool subfolders;
         std::string mask;
         bool readable = false;
+        bool article = false;
     } cases[] = {
         {"", kToText, 75, true, platform::kHtmlMask},
         {"--width 20", kToText, 20, true, platform::kHtmlMask},
@@ -111,6 +113,10 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         {"--jobs 2", kToText, 75, true, platform::kHtmlMask},
         {"--jobs 5 --to-html --mask '*.*'", kToPage, 75, true, "*.*"},
         {"--jobs 3 --readable --width 30", kToText, 30, true, platform::kHtmlMask, true},
+        // --article implies --readable.
+        {"--article --width 30", kToText, 30, true, platform::kHtmlMask, true, true},
+        {"--jobs 3 --article --readable", kToText, 75, true, platform::kHtmlMask, true, true},
+        {"--article --to-html", kToPage, 75, true, platform::kTextMask, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -127,6 +133,7 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         window.direction = c.direction;
         window.subfolders = c.subfolders;
         window.readable = c.readable;
+        window.article = c.article;
         window.ShowFolder(byEngine.path());
         engine::Converter converter(window);
         converter.CharsPerLine = c.width;
@@ -678,6 +685,8 @@ TEST(BatchTool, FilterWritesWhatAFolderRunWrites)
         {"--to-html", "", text, "stdin.txt", ".html"},
         {"--to-html", "--name report.2008.txt", text, "report.2008.txt", ".html"},
         {"--to-html", "", "", "stdin.txt", ".html"},
+        {"--readable --width 20", "", html, "page.htm", ".txt"},
+        {"--article --width 20", "", html, "page.htm", ".txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + " " + c.filterArgs + " " + c.fileName);

@@ -3,6 +3,8 @@
 
 #include "EngineFixtures.h"
 #include "engine/FileWorkers.h"
+#include "engine/OutputLines.h"
+#include "engine/Readable.h"
 #include "platform/CodePage.h"
 #include "platform/FileError.h"
 
@@ -30,6 +32,11 @@ constexpr engine::Direction kToText = engine::Direction::HtmlToText;
 constexpr engine::Direction kToPage = engine::Direction::TextToHtml;
 
 const std::string kStatus = " \xE8\xBD\xAC\xE6\x8D\xA2: "; // " Convert: " in UTF-8
+
+// An article in a site's menu and footer, with entities and a list.
+const std::string kArticlePage = "<title>T</title><nav><a href=/>Home</a> <a href=/news>News</a></nav>"
+                                 "<article><h1>Heading</h1><p>if a&lt;b &amp; c, the text of the article.</p>\r\n"
+                                 "<ul><li>one\r\ntwo</ul></article><footer>Share this page. Cookies.</footer>";
 
 // A window pointed at `folder`, with a converter ready for one pass.
 struct Pass {
@@ -105,6 +112,46 @@ TEST(ConvertFiles, ReadableTextEscapesTheTextOfAPage)
                                           : "<br>if a<b and c>d & e\r\n<br><b>x</b>\r\n";
         EXPECT_NE(page.find(want), std::string::npos) << page;
         EXPECT_NE(page.find("<TITLE>a</TITLE>"), std::string::npos);
+    }
+}
+
+// The article box counts only with readable text, in HTML to text: there
+// the pass and the workers alike write the readable text of the article;
+// in every other case the files are those of a run with the box off.
+TEST(ConvertFiles, ArticleOnlyCountsWithReadableTextToText)
+{
+    const std::string& page = kArticlePage;
+    auto outputs = [&](engine::Direction direction, bool readable, bool article, int jobs) {
+        ScratchFolder dir;
+        WriteBytes(dir / "a.htm", page);
+        Pass pass(dir.path());
+        engine::FileWorkers workers(jobs, engine::DiskFiles(), {});
+        if (jobs > 1)
+            pass.converter.UseWorkers(&workers);
+        pass.window.direction = direction;
+        pass.window.readable = readable;
+        pass.window.article = article;
+        pass.converter.CharsPerLine = 30;
+        pass.Run();
+        if (jobs > 1)
+            workers.Finish();
+        return TreeContents(dir.path());
+    };
+    const engine::LineText article = engine::ReadableHtmlToText(page, 30, engine::PageScope::Article);
+    for (const int jobs : {1, 3}) {
+        for (const engine::Direction direction : {kToText, kToPage}) {
+            for (const bool readable : {false, true}) {
+                SCOPED_TRACE(std::to_string(jobs) + " jobs, direction " +
+                             std::to_string(static_cast<int>(direction)) + ", readable " + std::to_string(readable));
+                const auto withBox = outputs(direction, readable, true, jobs);
+                if (direction == kToText && readable) {
+                    EXPECT_EQ(withBox, (std::vector<std::pair<std::string, std::string>>{
+                                           {"a.htm", page}, {"a.txt", engine::JoinedOutput(article)}}));
+                } else {
+                    EXPECT_EQ(withBox, outputs(direction, readable, false, jobs));
+                }
+            }
+        }
     }
 }
 
@@ -298,14 +345,15 @@ TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
 // file gives what a pass started after the change gives.
 TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
 {
-    const std::string page = "<title>T</title><p>if a&lt;b &amp; c</p>\r\n<ul><li>one\r\ntwo</ul>";
+    const std::string& page = kArticlePage;
     // The outputs of a pass with fixed settings.
-    auto outputs = [&](engine::Direction direction, bool readable) {
+    auto outputs = [&](engine::Direction direction, bool readable, bool article) {
         ScratchFolder dir;
         WriteBytes(dir / "a.htm", page);
         Pass pass(dir.path());
         pass.window.direction = direction;
         pass.window.readable = readable;
+        pass.window.article = article;
         pass.Run();
         return std::pair{Exists(dir / "a.txt") ? ReadBytes(dir / "a.txt") : "-",
                          Exists(dir / "a.html") ? ReadBytes(dir / "a.html") : "-"};
@@ -316,6 +364,8 @@ TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
         std::vector<engine::Direction> directionReads; // empty: HTML to text throughout
         engine::Direction wantDirection;
         bool wantReadable;
+        std::vector<bool> articleReads = {false};
+        bool wantArticle = false;
     } cases[] = {
         {"readable, unchanged", {true, true}, {}, kToText, true},
         {"readable turned off during the read", {true, false}, {}, kToText, false},
@@ -323,23 +373,32 @@ TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
         {"direction turned during the read", {true, true, true}, {kToText, kToPage, kToPage}, kToPage, true},
         {"direction turned during a plain read", {false}, {kToText, kToPage, kToPage}, kToPage, false},
         {"direction turned to text during the read", {false}, {kToPage, kToText, kToText}, kToText, false},
+        {"article, unchanged", {true}, {}, kToText, true, {true}, true},
+        {"article turned on during the read", {true}, {}, kToText, true, {false, true}, true},
+        {"article turned off during the read", {true}, {}, kToText, true, {true, false}, false},
+        {"readable and article turned on during a plain read", {false, true}, {}, kToText, true, {false, true}, true},
+        {"readable turned off during an article read", {true, false}, {}, kToText, false, {true}, false},
+        {"direction turned during an article read", {true}, {kToText, kToPage, kToPage}, kToPage, true, {true}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ScratchFolder dir;
         WriteBytes(dir / "a.htm", page);
         Pass pass(dir.path());
-        std::size_t readableRead = 0, directionRead = 0;
+        std::size_t readableRead = 0, directionRead = 0, articleRead = 0;
         // The last value holds for any further read.
         pass.window.readableScript = [&] {
             return c.readableReads.at(std::min(readableRead++, c.readableReads.size() - 1));
+        };
+        pass.window.articleScript = [&] {
+            return c.articleReads.at(std::min(articleRead++, c.articleReads.size() - 1));
         };
         if (!c.directionReads.empty())
             pass.window.directionScript = [&] {
                 return c.directionReads.at(std::min(directionRead++, c.directionReads.size() - 1));
             };
         pass.Run();
-        const auto want = outputs(c.wantDirection, c.wantReadable);
+        const auto want = outputs(c.wantDirection, c.wantReadable, c.wantArticle);
         EXPECT_EQ(Exists(dir / "a.txt") ? ReadBytes(dir / "a.txt") : "-", want.first);
         EXPECT_EQ(Exists(dir / "a.html") ? ReadBytes(dir / "a.html") : "-", want.second);
     }

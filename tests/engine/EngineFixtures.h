@@ -74,14 +74,16 @@ public:
     engine::Direction direction = engine::Direction::HtmlToText;
     bool subfolders = true;
     bool readable = false;
+    bool article = false;
     std::int32_t progressMaximum = 100;
     bool stop = false;
 
-    // Optional scripts: the direction and the readable box for each read,
-    // and a stop that comes on the n-th look at the stop request (counted
-    // from 1).
+    // Optional scripts: the direction, the readable box and the article
+    // box for each read, and a stop that comes on the n-th look at the stop
+    // request (counted from 1).
     std::function<engine::Direction()> directionScript;
     std::function<bool()> readableScript;
+    std::function<bool()> articleScript;
     int stopAtLook = 0;
 
     // What the run did to the window.
@@ -125,6 +127,7 @@ public:
     engine::Direction Direction() override { return directionScript ? directionScript() : direction; }
     bool SubfoldersChecked() override { return subfolders; }
     bool ReadableText() override { return readableScript ? readableScript() : readable; }
+    bool ArticleOnly() override { return articleScript ? articleScript() : article; }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
