@@ -236,7 +236,7 @@ TEST(ReadableText, WritesValidTextInTheActiveCodePage)
 }
 
 // Any page, however broken, gives valid UTF-8 lines no longer than the
-// width unless they hold a single word.
+// width unless they hold a single word, in the whole page and its article.
 TEST(ReadableText, AnyPageGivesValidLinesWithinTheWidth)
 {
     static const std::string kPieces[] = {
@@ -252,8 +252,10 @@ TEST(ReadableText, AnyPageGivesValidLinesWithinTheWidth)
         for (int i = round % 70; i > 0; --i)
             page += kPieces[pick(rng)];
         for (const std::int32_t width : {1, 3, 10, 75}) {
-            SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(width));
-            for (const std::string& line : Readable(page, width)) {
+          for (const engine::PageScope scope : {engine::PageScope::WholePage, engine::PageScope::Article}) {
+            SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(width) +
+                         (scope == engine::PageScope::Article ? " article" : ""));
+            for (const std::string& line : engine::ReadableHtmlToText(page, width, scope).ToList()) {
                 ASSERT_TRUE(literal::ValidUtf8(line)) << line;
                 const std::size_t chars = platform::CharacterCount(platform::CodePage::Utf8, line);
                 if (chars > static_cast<std::size_t>(width)) {
@@ -261,6 +263,7 @@ TEST(ReadableText, AnyPageGivesValidLinesWithinTheWidth)
                 }
             }
         }
+          }
     }
 }
 

@@ -1,0 +1,133 @@
+// Article only: the main content of a page without the site around it,
+// and the whole page where no article stands out.
+#include "engine/Readable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::StringList;
+
+StringList Article(const std::string& page, std::int32_t width = 75)
+{
+    return engine::ReadableHtmlToText(page, width, engine::PageScope::Article).ToList();
+}
+
+StringList Whole(const std::string& page, std::int32_t width = 75)
+{
+    return engine::ReadableHtmlToText(page, width).ToList();
+}
+
+const std::string kProse1 =
+    "The council met on Tuesday, and after a long debate, it approved the new plan for the river banks, "
+    "which had been delayed for years.";
+const std::string kProse2 =
+    "Residents, who had asked for the change since 2015, said they were pleased, although some of them "
+    "worried about the cost, the noise and the time it would take.";
+const std::string kProse3 =
+    "Work starts in spring, the mayor said, and the first part, along the old harbour, should be open "
+    "before the summer holidays.";
+
+std::string NewsPage()
+{
+    return "<html><head><title>River plan approved</title></head><body>"
+           "<header class=site-header><a href=/>The Daily</a><ul><li><a href=/a>News</a></li>"
+           "<li><a href=/b>Sport</a></li></ul></header>"
+           "<nav><a href=/c>Home</a> <a href=/d>Local</a></nav>"
+           "<div class=cookie-notice>We use cookies to improve your experience on this site, "
+           "please accept them.</div>"
+           "<main><article><h1>River plan approved</h1>"
+           "<div class=share-bar><a href=/s1>Share on Facebook</a> <a href=/s2>Tweet</a></div>"
+           "<div class=article-body><p>" + kProse1 + "</p><figure><img src=x.jpg>"
+           "<figcaption>Photo: A. Photographer</figcaption></figure><p>" + kProse2 + "</p>"
+           "<p>" + kProse3 + "</p></div>"
+           "<div class=tags><a href=/t1>council</a> <a href=/t2>river</a></div>"
+           "<section class=related><h2>Related stories</h2><ul><li><a href=/r1>Bridge closed for repairs "
+           "until next month</a></li><li><a href=/r2>New park opens in the east of the city</a></li></ul>"
+           "</section></article>"
+           "<section id=comments><h2>Comments</h2><div class=comment><p>I think this is a great idea, "
+           "finally, after all these years of waiting, something happens.</p></div></section></main>"
+           "<aside><h3>Most read</h3><p>Storm warning, rain, wind and snow expected for the weekend, "
+           "says the weather service.</p></aside>"
+           "<footer><p>Copyright 2026 The Daily, all rights reserved, imprint and privacy.</p></footer>"
+           "</body></html>";
+}
+
+// The article keeps its title, headline and paragraphs; menus, share bars,
+// credits, tags, related lists, comments, sidebars, notices and footers go.
+TEST(ArticleText, KeepsTheArticleWithoutTheSiteAroundIt)
+{
+    const StringList lines = Article(NewsPage(), 1000);
+    const StringList want = {"River plan approved", "", "River plan approved", "", kProse1, "", kProse2, "",
+                             kProse3};
+    EXPECT_EQ(lines, want);
+    // The readable text of the whole page has all of it.
+    const StringList whole = Whole(NewsPage(), 1000);
+    std::string all;
+    for (const std::string& line : whole)
+        all += line + "\n";
+    for (const char* part : {"Sport", "cookies", "Tweet", "Photo:", "Related stories", "great idea", "Storm",
+                             "Copyright"})
+        EXPECT_NE(all.find(part), std::string::npos) << part;
+}
+
+// A page that is all content keeps every line of its readable text, in the
+// same layout: headings, lists with their numbers, preformatted text and
+// tables come through as the readable mode lays them out.
+TEST(ArticleText, APageThatIsAllContentKeepsItsReadableText)
+{
+    const std::string pages[] = {
+        "<title>Manual</title><h1>Installing</h1><p>" + kProse1 + "</p><ol start=3><li>Unpack the "
+        "archive, then</li><li>run <code>make</code>, and</li></ol><pre>  ./configure\n  make  install</pre>"
+        "<p>" + kProse2 + "</p><table><tr><th>Name</th><th>Size</th></tr><tr><td>a.c</td><td>12</td></tr>"
+        "</table><blockquote><p>" + kProse3 + "</p></blockquote>",
+        // A saved book page: text in a bare body, no paragraphs marked.
+        "<html><body>Chapter one<br><br>" + kProse1 + " " + kProse2 + "<br>" + kProse3 + "</body></html>",
+        // A short note.
+        "<p>Back at five.</p>",
+        "",
+    };
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        for (const std::int32_t width : {20, 75}) {
+            EXPECT_EQ(Article(page, width), Whole(page, width));
+        }
+    }
+}
+
+// A page of links with no article (a table of contents, an index) keeps its
+// text but for its navigation.
+TEST(ArticleText, APageWithoutAnArticleKeepsAllButItsNavigation)
+{
+    std::string toc = "<title>Contents</title><nav class=topbar><a href=/>Home</a> <a href=/up>Up</a></nav>"
+                      "<div class=body><h1>Contents</h1><ul>";
+    for (int i = 1; i <= 30; ++i)
+        toc += "<li><a href=c" + std::to_string(i) + ".html>Chapter " + std::to_string(i) + "</a></li>";
+    toc += "</ul></div>";
+    const StringList lines = Article(toc);
+    ASSERT_GE(lines.size(), 30u);
+    EXPECT_EQ(lines[0], "Contents");
+    EXPECT_EQ(lines.back(), "* Chapter 30");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("Home"), std::string::npos) << line;
+}
+
+// The article of a page read in blocks, as a run reads it, is the article
+// of the page given whole, in UTF-8 and in a charset detected from all of it.
+TEST(ArticleText, BlocksGiveTheArticleOfTheWholePage)
+{
+    std::string page = NewsPage();
+    page.insert(page.find("<p>"), std::string(200000, ' '));
+    for (const std::string& charset : {std::string("<meta charset=utf-8>"), std::string()}) {
+        const std::string bytes = charset + page;
+        engine::ReadablePage reader(75, engine::PageScope::Article);
+        for (std::size_t at = 0; at < bytes.size(); at += 1000)
+            reader.Add(std::string_view(bytes).substr(at, 1000));
+        EXPECT_EQ(reader.Finish().ToList(), Article(bytes));
+        EXPECT_EQ(Article(bytes), Article(NewsPage()));
+    }
+}
+
+} // namespace
