@@ -122,6 +122,82 @@ TEST(ReadableText, BlocksGiveTheLinesOfTheWholePage)
     }
 }
 
+std::string Repeated(std::string_view part, std::size_t times)
+{
+    std::string out;
+    out.reserve(part.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out.append(part);
+    return out;
+}
+
+// Parts far longer than a piece given to the parser (a tag, a comment, a
+// script, a run of text or a word over hundreds of kilobytes) are read
+// whole, whether the page is parsed as its blocks come (it declares UTF-8)
+// or converted whole, and in blocks of any size.
+TEST(ReadableText, ReadsPartsLongerThanManyPieces)
+{
+    const std::size_t kPiece = 64 * 1024;
+    // A comment whose "--" ends a piece and whose '>' begins the next.
+    const std::string commentHead = "<p>a</p><!--";
+    const std::string cutComment =
+        commentHead + Repeated("x -- y ->", (kPiece - commentHead.size() - 2) / 9) + "<p>no</p>";
+    const struct {
+        std::string name;
+        std::string body;
+        StringList want;
+        std::int32_t width = 75;
+    } cases[] = {
+        // A quoted value holding the other quote, '>' and '<'; the
+        // attributes after it still count.
+        {"attribute",
+         "<p>before</p><p title=\"" + Repeated("it's <b> x>y ", 30000) + "\" hidden>secret</p><p>after</p>",
+         {"before", "", "after"}},
+        {"unquoted attribute", "<p title=" + Repeated("a'b\"c", 60000) + " hidden>secret</p><p>after</p>",
+         {"after"}},
+        {"comment", "<p>a</p><!--" + Repeated("x -- y -> <p>no</p> ", 20000) + "--><p>b</p>", {"a", "", "b"}},
+        {"comment cut after its --", cutComment + std::string(kPiece - cutComment.size() % kPiece - 2, 'z') +
+                                         "--><p>b</p>",
+         {"a", "", "b"}},
+        {"script", "<script>" + Repeated("if (a < b) s = '</b>' + \"<p>\";\n", 12000) + "</script><p>after</p>",
+         {"after"}},
+        {"text run", "<p>" + Repeated("abcd ", 60000) + "</p><p>end</p>",
+         [] {
+             StringList lines(4000, Repeated("abcd ", 15).substr(0, 74));
+             lines.insert(lines.end(), {"", "end"});
+             return lines;
+         }(),
+         74},
+        {"text run with end tags of the page", "<p>" + Repeated("abcd </html>", 60000) + "</p>",
+         StringList(4000, Repeated("abcd ", 15).substr(0, 74)), 74},
+        {"preformatted", "<pre>" + Repeated("x = a &lt; b;\n", 30000) + "</pre>", StringList(30000, "x = a < b;")},
+        {"word", "<ul><li>" + std::string(300000, 'x') + "</li></ul>",
+         [] {
+             StringList lines{"* " + std::string(73, 'x')};
+             lines.insert(lines.end(), 3999, std::string(75, 'x'));
+             lines.push_back(std::string(2, 'x'));
+             return lines;
+         }()},
+        // An end tag of the page left open is left out up to its '>'.
+        {"end tag", "<p>a</p></body " + Repeated("x", 300000) + "><p>b</p>", {"a", "", "b"}},
+        {"end tag left open", "<p>a</p></html " + Repeated("x", 300000), {"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string head : {"<html><head><title></title></head><body>",
+                                       "<html><head><meta charset=\"utf-8\"></head><body>"}) {
+            const std::string page = head + c.body;
+            ASSERT_EQ(Readable(page, c.width), c.want) << head;
+            for (const std::size_t block : {std::size_t{1000}, std::size_t{100001}}) {
+                engine::ReadablePage blocks(c.width);
+                for (std::size_t at = 0; at < page.size(); at += block)
+                    blocks.Add(std::string_view(page).substr(at, block));
+                ASSERT_EQ(blocks.Finish().ToList(), c.want) << head << " in blocks of " << block;
+            }
+        }
+    }
+}
+
 // Entities are decoded by the parser, named and numeric.
 TEST(ReadableText, DecodesEntities)
 {
