@@ -266,8 +266,36 @@ TEST(ReadableText, FillsLinesWordByWord)
         {"<ul><li>aaaa bbbb</li></ul>", {"* aaaa", "bbbb"}, 7},
         // A long path is cut after a separator in the second half of the line.
         {"<p>/var/cache/apt/long_name-of-file.gz</p>", {"/var/cache/apt/", "long_name-of-file.gz"}, 20},
+        // Words of many lines.
+        {"<p>aa/bb/cc/dd/ee/ff-gg.hh/ii</p>", {"aa/", "bb/", "cc/", "dd/", "ee/", "ff-", "gg.", "hh/ii"}, 5},
+        {"<ul><li>abcdefghijklmnop</li></ul>", {"* ab", "cdef", "ghij", "klmn", "op"}, 4},
+        {"<p>one http://example.org/a/long/path?q=1&amp;r=2 two</p>",
+         {"one", "http:/", "/examp", "le.org", "/a/lon", "g/path", "?q=1&", "r=2", "two"}, 6},
     };
     CheckAll(cases);
+}
+
+// A word is cut into lines the same way however its text comes: the lines
+// of a long word are placed as it comes, not once it has ended.
+TEST(ReadableLayout, CutsAWordTheSameWayInAnyPieces)
+{
+    const std::string word = "aa/bb/cc/dd/ee/ff-gg.hh/ii\xC3\xA9\xC3\xA9" + std::string(30, 'x') + "/y";
+    const StringList want = {"x",   "aa/",   "bb/",   "cc/",   "dd/",   "ee/",   "ff-",   "gg.",  "hh/",
+                             "ii\xC3\xA9\xC3\xA9x", "xxxxx", "xxxxx", "xxxxx", "xxxxx", "xxxxx", "xxxx/", "y"};
+    for (std::size_t piece = 1; piece <= 7; ++piece) {
+        SCOPED_TRACE(piece);
+        engine::readable::Layout layout(5);
+        layout.Text("x ");
+        std::size_t at = 0;
+        while (at < word.size()) {
+            std::size_t n = std::min(piece, word.size() - at);
+            while (at + n < word.size() && (static_cast<unsigned char>(word[at + n]) & 0xC0) == 0x80)
+                ++n; // whole characters, as the parser gives them
+            layout.Text(std::string_view(word).substr(at, n));
+            at += n;
+        }
+        EXPECT_EQ(layout.Finish().ToList(), want);
+    }
 }
 
 // The charset: a byte-order mark, then the page's declaration, then UTF-8
