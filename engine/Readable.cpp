@@ -2,6 +2,7 @@
 
 #include "engine/ReadableLayout.h"
 #include "engine/ReadableLibraries.h"
+#include "engine/ReadableWork.h"
 #include "platform/CodePage.h"
 #include "platform/Encoding.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -485,6 +487,10 @@ std::size_t PieceEnd(std::string_view text, std::size_t end)
 // next piece is then made at least as big, so that it pays for the
 // restart and a tag of any length (a 50 MB data: attribute) is read in
 // time linear in its size. What is too short for a piece waits here.
+// The least piece (ScopedParserPiece) and the work so far (ParserWork).
+thread_local std::size_t t_parserPiece = 64 * 1024;
+thread_local std::uint64_t t_parserWork = 0;
+
 class Feeder {
 public:
     // `text` follows what was given before: to the parser now or later.
@@ -525,13 +531,14 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPiece = 64 * 1024;
-    static constexpr std::size_t kLargestPiece = std::size_t{1} << 29; // a piece, below 2 of them, fits the int of htmlParseChunk
+    // Below twice this, a piece fits the int that htmlParseChunk takes.
+    static constexpr std::size_t kLargestPiece = std::size_t{1} << 29;
 
     void Push(const readable::Libraries& lib, htmlParserCtxtPtr parser, std::string_view piece)
     {
         lib.htmlParseChunk(parser, piece.data(), static_cast<int>(piece.size()), 0);
-        want_ = kPiece;
+        t_parserWork += piece.size();
+        want_ = piece_;
         xmlParserInputPtr input = parser->input;
         if (!input)
             return;
@@ -540,21 +547,39 @@ private:
         // twice. The bytes it keeps move to the front, and where the
         // look-ahead stopped with them.
         const std::ptrdiff_t read = input->cur - input->base;
-        if (read > static_cast<std::ptrdiff_t>(kPiece)) {
+        const std::size_t unread = static_cast<std::size_t>(input->end - input->cur);
+        if (read > static_cast<std::ptrdiff_t>(piece_)) {
             lib.xmlParserInputShrink(input);
             const std::ptrdiff_t moved = read - (input->cur - input->base);
             parser->checkIndex = parser->checkIndex > moved ? parser->checkIndex - moved : 0;
+            if (moved > 0)
+                t_parserWork += unread;
         }
-        const std::size_t unread = static_cast<std::size_t>(input->end - input->cur);
         if (unread > 0 && *input->cur == '<') {
             parser->checkIndex = 0;
-            want_ = std::clamp(unread, kPiece, kLargestPiece);
+            want_ = std::clamp(unread, piece_, kLargestPiece);
+            t_parserWork += unread;
         }
     }
 
+    const std::size_t piece_ = t_parserPiece;
     std::string waiting_;
-    std::size_t want_ = kPiece; // the least a piece holds
+    std::size_t want_ = piece_; // the least a piece holds
 };
+
+} // namespace
+
+namespace readable {
+
+std::uint64_t ParserWork() { return t_parserWork; }
+
+ScopedParserPiece::ScopedParserPiece(std::size_t bytes) : previous_(std::exchange(t_parserPiece, bytes)) {}
+
+ScopedParserPiece::~ScopedParserPiece() { t_parserPiece = previous_; }
+
+} // namespace readable
+
+namespace {
 
 bool IsEndTagName(std::string_view text, std::size_t name)
 {

@@ -66,7 +66,7 @@ private:
     void Stream(std::string_view bytes, bool last);
 
     std::int32_t charsPerLine_;
-    PageScope scope_;
+    [[maybe_unused]] PageScope scope_; // the article scope reads the whole page for now
     std::string gathered_;   // the page so far, until its charset is known; all of it when not streamed
     bool decided_ = false;
     bool streamed_ = false;
