@@ -2,6 +2,7 @@
 // lines filled word by word; text lines escaped for a page.
 #include "engine/Readable.h"
 #include "engine/ReadableLayout.h"
+#include "engine/ReadableWork.h"
 
 #include "LiteralTransform.h"
 #include "platform/CodePage.h"
@@ -194,6 +195,30 @@ TEST(ReadableText, ReadsPartsLongerThanManyPieces)
                     blocks.Add(std::string_view(page).substr(at, block));
                 ASSERT_EQ(blocks.Finish().ToList(), c.want) << head << " in blocks of " << block;
             }
+        }
+    }
+}
+
+// The parser's work (ReadableWork.h) grows in proportion to the page
+// whatever its shape, read in pieces far smaller than the parts.
+TEST(ReadableText, ParserWorkIsLinearInThePage)
+{
+    const engine::readable::ScopedParserPiece piece(1024);
+    const std::string bodies[] = {
+        "<p title=\"" + Repeated("it's <b> x>y ", 30000) + "\">t</p>",
+        "<!--" + Repeated("x -- y -> <p>no</p> ", 20000) + "-->",
+        "<script>" + Repeated("if (a < b) s = '</b>';\n", 16000) + "</script>",
+        "<p>" + Repeated("abcd </html>", 30000) + "</p>",
+        "<pre>" + Repeated("x = a &lt; b;\n", 30000) + "</pre>",
+        "<p>a</p></body " + std::string(300000, 'x') + "><p>b</p>",
+        Repeated("<div><span>x</span>", 20000),
+    };
+    for (const std::string& body : bodies) {
+        for (const std::string head : {"", "<meta charset=utf-8>"}) {
+            const std::string page = head + body;
+            const std::uint64_t before = engine::readable::ParserWork();
+            engine::ReadableHtmlToText(page, 75);
+            EXPECT_LE(engine::readable::ParserWork() - before, 4 * page.size()) << head << body.substr(0, 40);
         }
     }
 }

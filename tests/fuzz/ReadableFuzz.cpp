@@ -50,10 +50,12 @@ const std::string_view kHeads[] = {
 
 // Small pieces, and the most work for each byte of the page: its text in
 // UTF-8 takes up to three bytes for one (a byte that is not a character
-// becomes U+FFFD), and each of those is given once and looked through again
-// at most twice more.
+// becomes U+FFFD), and each of those is given once, looked through again at
+// most twice (a piece at least as big as what the parser holds pays for the
+// restart it causes; the last one may restart over the whole text) and
+// moved at most once.
 constexpr std::size_t kPiece = 32;
-constexpr std::uint64_t kWorkPerByte = 3 * 3;
+constexpr std::uint64_t kWorkPerByte = 3 * 4;
 constexpr std::uint64_t kWorkOverhead = 1024;
 
 } // namespace
