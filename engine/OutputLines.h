@@ -12,11 +12,17 @@
 #include "platform/StringList.h"
 #include "platform/StringListFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -116,35 +122,92 @@ LineCuts LineCuts::FillWith(std::string_view text, WidthSource&& nextWidth)
     return cuts;
 }
 
+// An array of trivially copyable values that grows by realloc: glibc moves
+// a big block by remapping its pages, where std::vector and std::string
+// copy it into a new block and so hold both for a while; LineText of a big
+// page would peak at twice its size there.
+template <class T>
+class ReallocArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    ReallocArray() = default;
+    ReallocArray(const ReallocArray& other) { append(other.data_, other.size_); }
+    ReallocArray(ReallocArray&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0))
+    {
+    }
+    ReallocArray& operator=(ReallocArray other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    ~ReallocArray() { std::free(data_); }
+
+    std::size_t size() const { return size_; }
+    const T* data() const { return data_; }
+    T operator[](std::size_t i) const { return data_[i]; }
+    void append(const T* values, std::size_t count)
+    {
+        if (count == 0)
+            return;
+        if (capacity_ - size_ < count)
+            Grow(count);
+        std::memcpy(data_ + size_, values, count * sizeof(T));
+        size_ += count;
+    }
+    void push_back(T value) { append(&value, 1); }
+    // Keeps the first `count` values (no more than there are).
+    void truncate(std::size_t count) { size_ = count; }
+
+private:
+    void Grow(std::size_t count)
+    {
+        const std::size_t capacity = std::max({size_ + count, 2 * capacity_, 64 / sizeof(T)});
+        void* const grown = std::realloc(data_, capacity * sizeof(T));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = static_cast<T*>(grown);
+        capacity_ = capacity;
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Lines kept in one text, with where each of them ends: what a list of
 // strings holds, without a string (and its spare room) for every line.
 class LineText {
 public:
     std::size_t size() const { return ends_.size(); }
-    bool empty() const { return ends_.empty(); }
+    bool empty() const { return ends_.size() == 0; }
     std::string_view operator[](std::size_t i) const
     {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(begin, ends_[i] - begin);
+        return text().substr(begin, ends_[i] - begin);
     }
     std::string_view back() const { return (*this)[size() - 1]; }
     void push_back(std::string_view line)
     {
-        text_.append(line);
+        text_.append(line.data(), line.size());
         ends_.push_back(text_.size());
     }
     void pop_back()
     {
-        ends_.pop_back();
-        text_.resize(ends_.empty() ? 0 : ends_.back());
+        ends_.truncate(ends_.size() - 1);
+        text_.truncate(empty() ? 0 : ends_[size() - 1]);
     }
     // The bytes of all lines, one after another.
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return std::string_view(text_.data(), text_.size()); }
     platform::StringList ToList() const;
 
 private:
-    std::string text_;
-    std::vector<std::size_t> ends_;
+    ReallocArray<char> text_;
+    ReallocArray<std::size_t> ends_;
 };
 
 // A view of the lines to save: a string list, lines in one text, or a text

@@ -44,6 +44,9 @@ std::size_t BytesOf(std::string_view text, std::size_t chars)
 
 constexpr std::size_t kTab = 8;
 
+// The most bytes of a word taken from the text at a time.
+constexpr std::ptrdiff_t kRun = 4096;
+
 } // namespace
 
 bool BreaksAround(char32_t c)
@@ -74,12 +77,15 @@ void Layout::Text(std::string_view utf8)
                 ++p;
                 continue;
             }
+            const unsigned char* const last = p + std::min<std::ptrdiff_t>(end - p, kRun);
             const unsigned char* q = p + 1;
-            while (q < end && *q > ' ' && *q < 0x80)
+            while (q < last && *q > ' ' && *q < 0x80)
                 ++q;
             word_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
             wordChars_ += static_cast<std::size_t>(q - p);
             p = q;
+            if (wordChars_ > 2 * width_)
+                PlaceWordStart();
             continue;
         }
         char32_t c = 0;
@@ -96,6 +102,8 @@ void Layout::Text(std::string_view utf8)
         } else {
             word_.append(ch);
             ++wordChars_;
+            if (wordChars_ > 2 * width_)
+                PlaceWordStart();
         }
     }
 }
@@ -147,7 +155,13 @@ void Layout::PlaceWord(std::string_view word, std::size_t chars, bool gap)
         EndLine();
     if (chars <= width_ && lineChars_ + chars > width_)
         EndLine(); // a marker that leaves no room: the word starts the next line
-    while (chars > 0) {
+    CutWord(word, chars, 0);
+}
+
+std::size_t Layout::CutWord(std::string_view word, std::size_t& chars, std::size_t keep)
+{
+    const std::size_t size = word.size();
+    while (chars > keep) {
         if (lineChars_ >= width_)
             EndLine();
         std::size_t take = std::min(chars, width_ - lineChars_);
@@ -169,6 +183,19 @@ void Layout::PlaceWord(std::string_view word, std::size_t chars, bool gap)
         if (chars > 0)
             EndLine();
     }
+    return size - word.size();
+}
+
+void Layout::PlaceWordStart()
+{
+    // What PlaceWord does with a word longer than a line, up to its last
+    // line: each line holds less than what follows it, so where it is cut
+    // does not depend on how the word ends.
+    BeginContent();
+    if (lineHasText_)
+        EndLine();
+    word_.erase(0, CutWord(word_, wordChars_, width_));
+    gapBefore_ = false;
 }
 
 void Layout::EndLine()

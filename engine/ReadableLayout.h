@@ -49,6 +49,13 @@ public:
 private:
     void FlushWord();
     void PlaceWord(std::string_view word, std::size_t chars, bool gap);
+    // Fills lines with the start of `word`, of `chars` characters, until no
+    // more than `keep` of them are left (and counted in `chars`); the bytes
+    // placed.
+    std::size_t CutWord(std::string_view word, std::size_t& chars, std::size_t keep);
+    // The lines of the word under way that no character after it can
+    // change (a word longer than two lines is never held whole).
+    void PlaceWordStart();
     void BeginContent();
     void EndLine();
     void PreChar(std::string_view ch);

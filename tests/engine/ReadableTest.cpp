@@ -2,6 +2,7 @@
 // lines filled word by word; text lines escaped for a page.
 #include "engine/Readable.h"
 #include "engine/ReadableLayout.h"
+#include "engine/ReadableWork.h"
 
 #include "LiteralTransform.h"
 #include "platform/CodePage.h"
@@ -122,6 +123,106 @@ TEST(ReadableText, BlocksGiveTheLinesOfTheWholePage)
     }
 }
 
+std::string Repeated(std::string_view part, std::size_t times)
+{
+    std::string out;
+    out.reserve(part.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out.append(part);
+    return out;
+}
+
+// Parts far longer than a piece given to the parser (a tag, a comment, a
+// script, a run of text or a word over hundreds of kilobytes) are read
+// whole, whether the page is parsed as its blocks come (it declares UTF-8)
+// or converted whole, and in blocks of any size.
+TEST(ReadableText, ReadsPartsLongerThanManyPieces)
+{
+    const std::size_t kPiece = 64 * 1024;
+    // A comment whose "--" ends a piece and whose '>' begins the next.
+    const std::string commentHead = "<p>a</p><!--";
+    const std::string cutComment =
+        commentHead + Repeated("x -- y ->", (kPiece - commentHead.size() - 2) / 9) + "<p>no</p>";
+    const struct {
+        std::string name;
+        std::string body;
+        StringList want;
+        std::int32_t width = 75;
+    } cases[] = {
+        // A quoted value holding the other quote, '>' and '<'; the
+        // attributes after it still count.
+        {"attribute",
+         "<p>before</p><p title=\"" + Repeated("it's <b> x>y ", 30000) + "\" hidden>secret</p><p>after</p>",
+         {"before", "", "after"}},
+        {"unquoted attribute", "<p title=" + Repeated("a'b\"c", 60000) + " hidden>secret</p><p>after</p>",
+         {"after"}},
+        {"comment", "<p>a</p><!--" + Repeated("x -- y -> <p>no</p> ", 20000) + "--><p>b</p>", {"a", "", "b"}},
+        {"comment cut after its --", cutComment + std::string(kPiece - cutComment.size() % kPiece - 2, 'z') +
+                                         "--><p>b</p>",
+         {"a", "", "b"}},
+        {"script", "<script>" + Repeated("if (a < b) s = '</b>' + \"<p>\";\n", 12000) + "</script><p>after</p>",
+         {"after"}},
+        {"text run", "<p>" + Repeated("abcd ", 60000) + "</p><p>end</p>",
+         [] {
+             StringList lines(4000, Repeated("abcd ", 15).substr(0, 74));
+             lines.insert(lines.end(), {"", "end"});
+             return lines;
+         }(),
+         74},
+        {"text run with end tags of the page", "<p>" + Repeated("abcd </html>", 60000) + "</p>",
+         StringList(4000, Repeated("abcd ", 15).substr(0, 74)), 74},
+        {"preformatted", "<pre>" + Repeated("x = a &lt; b;\n", 30000) + "</pre>", StringList(30000, "x = a < b;")},
+        {"word", "<ul><li>" + std::string(300000, 'x') + "</li></ul>",
+         [] {
+             StringList lines{"* " + std::string(73, 'x')};
+             lines.insert(lines.end(), 3999, std::string(75, 'x'));
+             lines.push_back(std::string(2, 'x'));
+             return lines;
+         }()},
+        // An end tag of the page left open is left out up to its '>'.
+        {"end tag", "<p>a</p></body " + Repeated("x", 300000) + "><p>b</p>", {"a", "", "b"}},
+        {"end tag left open", "<p>a</p></html " + Repeated("x", 300000), {"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string head : {"<html><head><title></title></head><body>",
+                                       "<html><head><meta charset=\"utf-8\"></head><body>"}) {
+            const std::string page = head + c.body;
+            ASSERT_EQ(Readable(page, c.width), c.want) << head;
+            for (const std::size_t block : {std::size_t{1000}, std::size_t{100001}}) {
+                engine::ReadablePage blocks(c.width);
+                for (std::size_t at = 0; at < page.size(); at += block)
+                    blocks.Add(std::string_view(page).substr(at, block));
+                ASSERT_EQ(blocks.Finish().ToList(), c.want) << head << " in blocks of " << block;
+            }
+        }
+    }
+}
+
+// The parser's work (ReadableWork.h) grows in proportion to the page
+// whatever its shape, read in pieces far smaller than the parts.
+TEST(ReadableText, ParserWorkIsLinearInThePage)
+{
+    const engine::readable::ScopedParserPiece piece(1024);
+    const std::string bodies[] = {
+        "<p title=\"" + Repeated("it's <b> x>y ", 30000) + "\">t</p>",
+        "<!--" + Repeated("x -- y -> <p>no</p> ", 20000) + "-->",
+        "<script>" + Repeated("if (a < b) s = '</b>';\n", 16000) + "</script>",
+        "<p>" + Repeated("abcd </html>", 30000) + "</p>",
+        "<pre>" + Repeated("x = a &lt; b;\n", 30000) + "</pre>",
+        "<p>a</p></body " + std::string(300000, 'x') + "><p>b</p>",
+        Repeated("<div><span>x</span>", 20000),
+    };
+    for (const std::string& body : bodies) {
+        for (const std::string head : {"", "<meta charset=utf-8>"}) {
+            const std::string page = head + body;
+            const std::uint64_t before = engine::readable::ParserWork();
+            engine::ReadableHtmlToText(page, 75);
+            EXPECT_LE(engine::readable::ParserWork() - before, 4 * page.size()) << head << body.substr(0, 40);
+        }
+    }
+}
+
 // Entities are decoded by the parser, named and numeric.
 TEST(ReadableText, DecodesEntities)
 {
@@ -190,8 +291,36 @@ TEST(ReadableText, FillsLinesWordByWord)
         {"<ul><li>aaaa bbbb</li></ul>", {"* aaaa", "bbbb"}, 7},
         // A long path is cut after a separator in the second half of the line.
         {"<p>/var/cache/apt/long_name-of-file.gz</p>", {"/var/cache/apt/", "long_name-of-file.gz"}, 20},
+        // Words of many lines.
+        {"<p>aa/bb/cc/dd/ee/ff-gg.hh/ii</p>", {"aa/", "bb/", "cc/", "dd/", "ee/", "ff-", "gg.", "hh/ii"}, 5},
+        {"<ul><li>abcdefghijklmnop</li></ul>", {"* ab", "cdef", "ghij", "klmn", "op"}, 4},
+        {"<p>one http://example.org/a/long/path?q=1&amp;r=2 two</p>",
+         {"one", "http:/", "/examp", "le.org", "/a/lon", "g/path", "?q=1&", "r=2", "two"}, 6},
     };
     CheckAll(cases);
+}
+
+// A word is cut into lines the same way however its text comes: the lines
+// of a long word are placed as it comes, not once it has ended.
+TEST(ReadableLayout, CutsAWordTheSameWayInAnyPieces)
+{
+    const std::string word = "aa/bb/cc/dd/ee/ff-gg.hh/ii\xC3\xA9\xC3\xA9" + std::string(30, 'x') + "/y";
+    const StringList want = {"x",   "aa/",   "bb/",   "cc/",   "dd/",   "ee/",   "ff-",   "gg.",  "hh/",
+                             "ii\xC3\xA9\xC3\xA9x", "xxxxx", "xxxxx", "xxxxx", "xxxxx", "xxxxx", "xxxx/", "y"};
+    for (std::size_t piece = 1; piece <= 7; ++piece) {
+        SCOPED_TRACE(piece);
+        engine::readable::Layout layout(5);
+        layout.Text("x ");
+        std::size_t at = 0;
+        while (at < word.size()) {
+            std::size_t n = std::min(piece, word.size() - at);
+            while (at + n < word.size() && (static_cast<unsigned char>(word[at + n]) & 0xC0) == 0x80)
+                ++n; // whole characters, as the parser gives them
+            layout.Text(std::string_view(word).substr(at, n));
+            at += n;
+        }
+        EXPECT_EQ(layout.Finish().ToList(), want);
+    }
 }
 
 // The charset: a byte-order mark, then the page's declaration, then UTF-8
