@@ -74,6 +74,10 @@ void PageEvents::Start(std::string_view name, Attributes attributes)
         ++leftOutDepth_;
         return;
     }
+    if (overflowed_) {
+        overflow_.Start(name, attributes);
+        return;
+    }
     Element element;
     element.parent = open_.empty() ? kNoElement : open_.back();
     element.begin = static_cast<std::uint32_t>(events_.size());
@@ -82,15 +86,21 @@ void PageEvents::Start(std::string_view name, Attributes attributes)
         element.start = StartOf(attributes);
     element.marks = MarksOf(attributes);
     const auto index = static_cast<std::uint32_t>(elements_.size());
+    marksSize_ += element.marks.capacity();
     elements_.push_back(std::move(element));
     events_.push_back({Event::Kind::Start, 0, index});
     open_.push_back(index);
+    CheckBudget();
 }
 
-void PageEvents::End(std::string_view)
+void PageEvents::End(std::string_view name)
 {
     if (leftOutDepth_ > 0) {
         --leftOutDepth_;
+        return;
+    }
+    if (overflowed_) {
+        overflow_.End(name);
         return;
     }
     if (open_.empty())
@@ -105,6 +115,10 @@ void PageEvents::Text(std::string_view utf8)
 {
     if (leftOutDepth_ > 0 || utf8.empty())
         return;
+    if (overflowed_) {
+        overflow_.Text(utf8);
+        return;
+    }
     // The parser gives long text in several calls: one event holds it all.
     if (!events_.empty() && events_.back().kind == Event::Kind::Text &&
         events_.back().index + events_.back().size == text_.size() &&
@@ -115,15 +129,31 @@ void PageEvents::Text(std::string_view utf8)
         events_.back().size = static_cast<std::uint32_t>(std::min<std::size_t>(utf8.size(), UINT32_MAX));
     }
     text_.append(utf8);
+    CheckBudget();
+}
+
+void PageEvents::CheckBudget()
+{
+    const std::size_t kept = events_.capacity() * sizeof(Event) + elements_.capacity() * sizeof(Element) +
+                             marksSize_ + text_.capacity();
+    if (kept <= budget_)
+        return;
+    Replay(overflow_, nullptr);
+    overflowed_ = true;
+    // The elements still open end later, as they come.
+    events_ = {};
+    elements_ = {};
+    open_ = {};
+    text_ = {};
 }
 
 void PageEvents::Close()
 {
-    while (!open_.empty())
+    while (!overflowed_ && !open_.empty())
         End({});
 }
 
-void PageEvents::Replay(PageSink& sink, const std::vector<Shown>& shown) const
+void PageEvents::Replay(PageSink& sink, const std::vector<Shown>* shown) const
 {
     static const unsigned char kStart[] = "start";
     std::vector<Shown> open; // how each open element is shown
@@ -132,7 +162,7 @@ void PageEvents::Replay(PageSink& sink, const std::vector<Shown>& shown) const
         switch (event.kind) {
         case Event::Kind::Start: {
             const Element& element = elements_[event.index];
-            const Shown how = shown[event.index];
+            const Shown how = shown ? (*shown)[event.index] : Shown::Yes;
             if (how == Shown::No) {
                 i = element.end; // past all it holds
                 continue;
