@@ -10,15 +10,22 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32
 
 // The attributes that tell what an element is for, lower-cased, each
 // value between blanks: " main-story article-body main " for
-// class="main-story article-body" id="main".
-std::string MarksOf(Attributes attributes)
+// class="main-story article-body" id="main". The id of a section (a section
+// element, or one of class "section") is left out: documentation tools make
+// it of the section's heading ("menus", "comments", "search"), which says
+// nothing of what the section is for.
+std::string MarksOf(Attributes attributes, bool section)
 {
     std::string marks;
     if (!attributes)
         return marks;
+    for (Attributes a = attributes; a[0] && !section; a += 2) {
+        section = a[1] && std::strcmp(reinterpret_cast<const char*>(a[0]), "class") == 0 &&
+                  std::strcmp(reinterpret_cast<const char*>(a[1]), "section") == 0;
+    }
     for (Attributes a = attributes; a[0]; a += 2) {
         const char* name = reinterpret_cast<const char*>(a[0]);
-        if (!a[1] || (std::strcmp(name, "class") != 0 && std::strcmp(name, "id") != 0 &&
+        if (!a[1] || (std::strcmp(name, "class") != 0 && (section || std::strcmp(name, "id") != 0) &&
                       std::strcmp(name, "role") != 0 && std::strcmp(name, "itemprop") != 0))
             continue;
         if (marks.empty())
@@ -84,7 +91,7 @@ void PageEvents::Start(std::string_view name, Attributes attributes)
     element.name = Intern(name);
     if (name == "ol")
         element.start = StartOf(attributes);
-    element.marks = MarksOf(attributes);
+    element.marks = MarksOf(attributes, name == "section");
     const auto index = static_cast<std::uint32_t>(elements_.size());
     marksSize_ += element.marks.capacity();
     elements_.push_back(std::move(element));
