@@ -10,15 +10,22 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32
 
 // The attributes that tell what an element is for, lower-cased, each
 // value between blanks: " main-story article-body main " for
-// class="main-story article-body" id="main".
-std::string MarksOf(Attributes attributes)
+// class="main-story article-body" id="main". The id of a section (a section
+// element, or one of class "section") is left out: documentation tools make
+// it of the section's heading ("menus", "comments", "search"), which says
+// nothing of what the section is for.
+std::string MarksOf(Attributes attributes, bool section)
 {
     std::string marks;
     if (!attributes)
         return marks;
+    for (Attributes a = attributes; a[0] && !section; a += 2) {
+        section = a[1] && std::strcmp(reinterpret_cast<const char*>(a[0]), "class") == 0 &&
+                  std::strcmp(reinterpret_cast<const char*>(a[1]), "section") == 0;
+    }
     for (Attributes a = attributes; a[0]; a += 2) {
         const char* name = reinterpret_cast<const char*>(a[0]);
-        if (!a[1] || (std::strcmp(name, "class") != 0 && std::strcmp(name, "id") != 0 &&
+        if (!a[1] || (std::strcmp(name, "class") != 0 && (section || std::strcmp(name, "id") != 0) &&
                       std::strcmp(name, "role") != 0 && std::strcmp(name, "itemprop") != 0))
             continue;
         if (marks.empty())
@@ -74,23 +81,33 @@ void PageEvents::Start(std::string_view name, Attributes attributes)
         ++leftOutDepth_;
         return;
     }
+    if (overflowed_) {
+        overflow_.Start(name, attributes);
+        return;
+    }
     Element element;
     element.parent = open_.empty() ? kNoElement : open_.back();
     element.begin = static_cast<std::uint32_t>(events_.size());
     element.name = Intern(name);
     if (name == "ol")
         element.start = StartOf(attributes);
-    element.marks = MarksOf(attributes);
+    element.marks = MarksOf(attributes, name == "section");
     const auto index = static_cast<std::uint32_t>(elements_.size());
+    marksSize_ += element.marks.capacity();
     elements_.push_back(std::move(element));
     events_.push_back({Event::Kind::Start, 0, index});
     open_.push_back(index);
+    CheckBudget();
 }
 
-void PageEvents::End(std::string_view)
+void PageEvents::End(std::string_view name)
 {
     if (leftOutDepth_ > 0) {
         --leftOutDepth_;
+        return;
+    }
+    if (overflowed_) {
+        overflow_.End(name);
         return;
     }
     if (open_.empty())
@@ -105,6 +122,10 @@ void PageEvents::Text(std::string_view utf8)
 {
     if (leftOutDepth_ > 0 || utf8.empty())
         return;
+    if (overflowed_) {
+        overflow_.Text(utf8);
+        return;
+    }
     // The parser gives long text in several calls: one event holds it all.
     if (!events_.empty() && events_.back().kind == Event::Kind::Text &&
         events_.back().index + events_.back().size == text_.size() &&
@@ -115,15 +136,31 @@ void PageEvents::Text(std::string_view utf8)
         events_.back().size = static_cast<std::uint32_t>(std::min<std::size_t>(utf8.size(), UINT32_MAX));
     }
     text_.append(utf8);
+    CheckBudget();
+}
+
+void PageEvents::CheckBudget()
+{
+    const std::size_t kept = events_.capacity() * sizeof(Event) + elements_.capacity() * sizeof(Element) +
+                             marksSize_ + text_.capacity();
+    if (kept <= budget_)
+        return;
+    Replay(overflow_, nullptr);
+    overflowed_ = true;
+    // The elements still open end later, as they come.
+    events_ = {};
+    elements_ = {};
+    open_ = {};
+    text_ = {};
 }
 
 void PageEvents::Close()
 {
-    while (!open_.empty())
+    while (!overflowed_ && !open_.empty())
         End({});
 }
 
-void PageEvents::Replay(PageSink& sink, const std::vector<Shown>& shown) const
+void PageEvents::Replay(PageSink& sink, const std::vector<Shown>* shown) const
 {
     static const unsigned char kStart[] = "start";
     std::vector<Shown> open; // how each open element is shown
@@ -132,7 +169,7 @@ void PageEvents::Replay(PageSink& sink, const std::vector<Shown>& shown) const
         switch (event.kind) {
         case Event::Kind::Start: {
             const Element& element = elements_[event.index];
-            const Shown how = shown[event.index];
+            const Shown how = shown ? (*shown)[event.index] : Shown::Yes;
             if (how == Shown::No) {
                 i = element.end; // past all it holds
                 continue;

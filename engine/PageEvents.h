@@ -51,6 +51,15 @@ struct Event {
 
 class PageEvents final : public PageSink {
 public:
+    // Once what is kept takes more than `budget` bytes, the events kept so
+    // far are given to `overflow` and every later one goes there as it
+    // comes: the page is too big to be looked at whole, and is laid out
+    // as a whole page is.
+    PageEvents(PageSink& overflow, std::size_t budget) : overflow_(overflow), budget_(budget) {}
+
+    // Whether the events went on to `overflow`.
+    bool Overflowed() const { return overflowed_; }
+
     void Start(std::string_view name, Attributes attributes) override;
     void End(std::string_view name) override;
     void Text(std::string_view utf8) override;
@@ -72,11 +81,14 @@ public:
     // otherwise inside it), not at all, or as a frame: its start and end and
     // the elements inside it that are shown, without its own text.
     enum class Shown : std::uint8_t { No, Yes, Frame };
-    // Gives the events to `sink`, each element as `shown` says.
-    void Replay(PageSink& sink, const std::vector<Shown>& shown) const;
+    // Gives the events to `sink`, each element as `shown` says (all of
+    // them with all they hold when `shown` is null).
+    void Replay(PageSink& sink, const std::vector<Shown>* shown) const;
 
 private:
     std::uint16_t Intern(std::string_view name);
+    // Hands the page over to overflow_ when it has grown past the budget.
+    void CheckBudget();
 
     std::vector<Event> events_;
     std::vector<Element> elements_;
@@ -84,6 +96,10 @@ private:
     std::vector<std::string> names_;
     std::string text_;
     int leftOutDepth_ = 0; // >0: inside an element that is left out
+    PageSink& overflow_;
+    std::size_t budget_;
+    std::size_t marksSize_ = 0; // bytes of the elements' marks
+    bool overflowed_ = false;
 };
 
 } // namespace engine::readable

@@ -708,11 +708,21 @@ std::string PageAsUtf8(std::string_view bytes)
 }
 
 // The parser and the reader of its events for one page.
+namespace {
+
+// What the article scope keeps of a page at most (its text, elements and
+// events) before it lays the page out whole: pages up to several megabytes
+// are looked at whole, and a bigger one takes no more memory than the
+// readable text of the whole page.
+constexpr std::size_t kArticleBudget = 32u << 20;
+
+} // namespace
+
 struct ReadablePage::Parse {
     Parse(std::int32_t charsPerLine, PageScope scope) : reader(charsPerLine)
     {
         if (scope == PageScope::Article)
-            events = std::make_unique<readable::PageEvents>();
+            events = std::make_unique<readable::PageEvents>(reader, kArticleBudget);
         readable::PageSink* sink = events ? static_cast<readable::PageSink*>(events.get()) : &reader;
         htmlSAXHandler sax{};
         sax.startElement = &PageReader::OnStart;
@@ -733,11 +743,12 @@ struct ReadablePage::Parse {
         if (!parser)
             return {};
         lib.htmlParseChunk(parser.get(), nullptr, 0, 1);
-        if (events) {
+        if (events && !events->Overflowed()) {
             events->Close();
-            events->Replay(reader, readable::ArticleShown(*events));
-            events.reset();
+            const std::vector<readable::PageEvents::Shown> shown = readable::ArticleShown(*events);
+            events->Replay(reader, &shown);
         }
+        events.reset();
         LineText lines = reader.Finish();
         if (platform::ActiveCodePage() == platform::CodePage::Utf8)
             return lines;
