@@ -98,8 +98,8 @@ struct NamedKind {
 constexpr NamedKind kKinds[] = {
     {"a", Kind::Link},         {"article", Kind::Article},   {"aside", Kind::Aside},
     {"blockquote", Kind::Quote}, {"body", Kind::Body},       {"button", Kind::Control},
-    {"div", Kind::Division},   {"figcaption", Kind::Caption},   {"dl", Kind::List},           {"footer", Kind::Footer},
-    {"form", Kind::Form},      {"h1", Kind::Heading},        {"h2", Kind::Heading},
+    {"div", Kind::Division},   {"dl", Kind::List},           {"figcaption", Kind::Caption},
+    {"footer", Kind::Footer},  {"form", Kind::Form},         {"h1", Kind::Heading},        {"h2", Kind::Heading},
     {"h3", Kind::Heading},     {"h4", Kind::Heading},        {"h5", Kind::Heading},
     {"h6", Kind::Heading},     {"head", Kind::Head},         {"header", Kind::Header},
     {"input", Kind::Control},  {"label", Kind::Control},     {"li", Kind::Item},
@@ -249,6 +249,9 @@ public:
     explicit Extraction(const PageEvents& page)
         : page_(page), elements_(page.Elements()), counts_(elements_.size()), kinds_(elements_.size())
     {
+        // The kind of each name of the page, looked up once.
+        for (std::size_t name = 0; name < page.NameCount(); ++name)
+            kindOfName_.push_back(KindOf(page.Name(static_cast<std::uint16_t>(name))));
     }
 
     std::vector<Shown> Run()
@@ -316,8 +319,7 @@ private:
             case Event::Kind::Start: {
                 const auto e = static_cast<std::uint32_t>(event.index);
                 ++started;
-                const Element& element = elements_[e];
-                kinds_[e] = KindOf(page_.Name(element.name));
+                kinds_[e] = kindOfName_[elements_[e].name];
                 if (ParagraphLike(kinds_[e]))
                     paragraphs.push_back(e);
                 if (kinds_[e] == Kind::Link)
@@ -627,6 +629,7 @@ private:
     const std::vector<Element>& elements_;
     std::vector<Counts> counts_;
     std::vector<Kind> kinds_;
+    std::vector<Kind> kindOfName_;
 };
 
 } // namespace

@@ -60,19 +60,10 @@ std::uint16_t PageEvents::Intern(std::string_view name)
         if (names_[i] == name)
             return static_cast<std::uint16_t>(i);
     }
-    if (names_.size() + 1 >= kNoName)
+    if (names_.size() >= kMostNames)
         return static_cast<std::uint16_t>(names_.size() - 1); // a page of 65,000 names: the rest share one
     names_.emplace_back(name);
     return static_cast<std::uint16_t>(names_.size() - 1);
-}
-
-std::uint16_t PageEvents::NameIndex(std::string_view name) const
-{
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        if (names_[i] == name)
-            return static_cast<std::uint16_t>(i);
-    }
-    return kNoName;
 }
 
 void PageEvents::Start(std::string_view name, Attributes attributes)

@@ -73,9 +73,8 @@ public:
     {
         return std::string_view(text_).substr(text.index, text.size);
     }
-    // The index of an element name, or kNoName when no element has it.
-    static constexpr std::uint16_t kNoName = std::numeric_limits<std::uint16_t>::max();
-    std::uint16_t NameIndex(std::string_view name) const;
+    // How many element names the page has: each Element::name is below it.
+    std::size_t NameCount() const { return names_.size(); }
 
     // How an element is given again: with all it holds (but what is marked
     // otherwise inside it), not at all, or as a frame: its start and end and
@@ -86,6 +85,7 @@ public:
     void Replay(PageSink& sink, const std::vector<Shown>* shown) const;
 
 private:
+    static constexpr std::size_t kMostNames = std::numeric_limits<std::uint16_t>::max();
     std::uint16_t Intern(std::string_view name);
     // Hands the page over to overflow_ when it has grown past the budget.
     void CheckBudget();

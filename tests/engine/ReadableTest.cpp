@@ -381,18 +381,18 @@ TEST(ReadableText, AnyPageGivesValidLinesWithinTheWidth)
         for (int i = round % 70; i > 0; --i)
             page += kPieces[pick(rng)];
         for (const std::int32_t width : {1, 3, 10, 75}) {
-          for (const engine::PageScope scope : {engine::PageScope::WholePage, engine::PageScope::Article}) {
-            SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(width) +
-                         (scope == engine::PageScope::Article ? " article" : ""));
-            for (const std::string& line : engine::ReadableHtmlToText(page, width, scope).ToList()) {
-                ASSERT_TRUE(literal::ValidUtf8(line)) << line;
-                const std::size_t chars = platform::CharacterCount(platform::CodePage::Utf8, line);
-                if (chars > static_cast<std::size_t>(width)) {
-                    ASSERT_EQ(line.find(' '), std::string::npos) << line;
+            for (const engine::PageScope scope : {engine::PageScope::WholePage, engine::PageScope::Article}) {
+                SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(width) +
+                             (scope == engine::PageScope::Article ? " article" : ""));
+                for (const std::string& line : engine::ReadableHtmlToText(page, width, scope).ToList()) {
+                    ASSERT_TRUE(literal::ValidUtf8(line)) << line;
+                    const std::size_t chars = platform::CharacterCount(platform::CodePage::Utf8, line);
+                    if (chars > static_cast<std::size_t>(width)) {
+                        ASSERT_EQ(line.find(' '), std::string::npos) << line;
+                    }
                 }
             }
         }
-          }
     }
 }
 
