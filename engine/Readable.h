@@ -29,13 +29,17 @@ namespace engine {
 // content, the article without the site around it (Article.h).
 enum class PageScope : std::uint8_t { WholePage, Article };
 
+// How readable text is written: as lines of text, or as Markdown
+// (Markdown.h), whose paragraphs are filled only for a width above 0.
+enum class TextForm : std::uint8_t { Plain, Markdown };
+
 // The lines of readable text of the page `bytes` (a whole file), at most
 // `charsPerLine` characters of the active code page each. Only a word
 // longer than that is cut, between characters: at the width, or after the
 // last '/', '-', '.' or such separator when one stands in the second half
 // of the line.
 LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine,
-                            PageScope scope = PageScope::WholePage);
+                            PageScope scope = PageScope::WholePage, TextForm form = TextForm::Plain);
 
 // The same conversion for a page handed over in blocks as it is read: the
 // blocks of kBlock bytes from the start of the file, the last one shorter.
@@ -48,7 +52,8 @@ class ReadablePage {
 public:
     static constexpr std::size_t kBlock = 64 * 1024;
 
-    explicit ReadablePage(std::int32_t charsPerLine, PageScope scope = PageScope::WholePage);
+    explicit ReadablePage(std::int32_t charsPerLine, PageScope scope = PageScope::WholePage,
+                          TextForm form = TextForm::Plain);
     ~ReadablePage();
     ReadablePage(const ReadablePage&) = delete;
     ReadablePage& operator=(const ReadablePage&) = delete;
@@ -67,6 +72,7 @@ private:
 
     std::int32_t charsPerLine_;
     PageScope scope_;
+    TextForm form_;
     std::string gathered_;   // the page so far, until its charset is known; all of it when not streamed
     bool decided_ = false;
     bool streamed_ = false;
