@@ -27,6 +27,7 @@ struct BatchSettings {
     std::string mask;
     bool readable = false; // --readable
     bool article = false;  // --article
+    bool markdown = false; // --markdown
 };
 
 class BatchWindow final : public engine::WindowPort {
@@ -47,6 +48,7 @@ public:
     bool SubfoldersChecked() override { return settings_.subfolders; }
     bool ReadableText() override { return settings_.readable; }
     bool ArticleOnly() override { return settings_.article; }
+    bool Markdown() override { return settings_.markdown; }
     std::int32_t ProgressMaximum() override { return 100; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string&) override {}

@@ -1,5 +1,6 @@
 #include "engine/Conversion.h"
 
+#include "engine/MarkdownPage.h"
 #include "engine/Readable.h"
 #include "engine/Transforms.h"
 
@@ -9,9 +10,9 @@
 namespace engine {
 
 LineText ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
-                          std::int32_t charsPerLine, std::uint64_t& size, PageScope scope)
+                          std::int32_t charsPerLine, std::uint64_t& size, PageScope scope, TextForm form)
 {
-    ReadablePage page(charsPerLine, scope);
+    ReadablePage page(charsPerLine, scope, form);
     files.ReadBlocks(path, limits, ReadablePage::kBlock, [&](std::string_view block, std::uint64_t fileSize) {
         size = fileSize;
         page.Add(block, fileSize);
@@ -19,11 +20,11 @@ LineText ReadReadableText(FileStore& files, const std::string& path, const ReadL
     return page.Finish();
 }
 
-std::string_view OutputExtensionOf(Direction direction)
+std::string_view OutputExtensionOf(Direction direction, bool markdown)
 {
     switch (direction) {
     case Direction::HtmlToText:
-        return kTextExtension;
+        return markdown ? kMarkdownExtension : kTextExtension;
     case Direction::TextToHtml:
         return kPageExtension;
     case Direction::None:
@@ -37,6 +38,12 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
 {
     ConvertedOutput output;
     if (settings.direction == Direction::HtmlToText) {
+        if (settings.markdown) {
+            output.lineText = ReadableHtmlToText(bytes, settings.markdownWidth, ScopeOf(settings.article),
+                                                 TextForm::Markdown);
+            output.isLineText = true;
+            return output;
+        }
         if (settings.readable) {
             output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine, ScopeOf(settings.article));
             output.isLineText = true;
@@ -45,6 +52,10 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
         return TextOfJoined(JoinedText(std::move(bytes)), settings);
     }
     if (settings.direction == Direction::TextToHtml) {
+        if (settings.markdown) {
+            output.lines = MarkdownPage(bytes, baseName, settings.caption, settings.unsafeHtml);
+            return output;
+        }
         output.lines = TextToHtmlPage(settings.readable ? EscapedTextLines(SplitLines(bytes)) : SplitLines(bytes),
                                       baseName, settings.caption);
         return output;

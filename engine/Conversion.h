@@ -26,6 +26,9 @@ struct ConversionSettings {
     std::int32_t charsPerLine = 75;
     bool readable = false; // WindowPort::ReadableText
     bool article = false;  // WindowPort::ArticleOnly: with readable, the article only
+    bool markdown = false; // WindowPort::Markdown: Markdown output, or Markdown input
+    std::int32_t markdownWidth = 0; // Markdown's paragraphs filled at this width; 0: not filled
+    bool unsafeHtml = false; // Markdown input: raw HTML and javascript: links kept
     std::string ruleLine = std::string(10, '-');
     std::string caption = std::string(kWindowCaption);
 };
@@ -34,8 +37,9 @@ struct ConversionSettings {
 // `articleOnly`.
 inline PageScope ScopeOf(bool articleOnly) { return articleOnly ? PageScope::Article : PageScope::WholePage; }
 
-// ".txt" for HTML to text, ".html" for text to HTML; empty for no direction.
-std::string_view OutputExtensionOf(Direction direction);
+// ".txt" for HTML to text (".md" with `markdown`), ".html" for text to
+// HTML; empty for no direction.
+std::string_view OutputExtensionOf(Direction direction, bool markdown = false);
 
 // The output of one conversion: a list of lines; for readable text, its
 // lines in one text; for HTML to text in the defined mode, the text and
@@ -58,7 +62,8 @@ struct ConvertedOutput {
 // read, so that a big page is never held whole; `size` is set to the
 // file's size when it was opened.
 LineText ReadReadableText(FileStore& files, const std::string& path, const ReadLimits& limits,
-                          std::int32_t charsPerLine, std::uint64_t& size, PageScope scope = PageScope::WholePage);
+                          std::int32_t charsPerLine, std::uint64_t& size, PageScope scope = PageScope::WholePage,
+                          TextForm form = TextForm::Plain);
 
 // The output for a file of content `bytes` whose name has the base name
 // `baseName` (the page's title); nullopt when the direction writes nothing.

@@ -1,6 +1,7 @@
 #include "engine/Converter.h"
 
 #include "engine/Conversion.h"
+#include "engine/MarkdownPage.h"
 #include "engine/Readable.h"
 #include "engine/Transforms.h"
 #include "platform/CodePage.h"
@@ -287,8 +288,8 @@ bool Converter::UpToDateFiles::Holds(std::size_t index, const std::string& name)
 // thread is called off and waited for.
 class Converter::LookAhead {
 public:
-    LookAhead(Converter& converter, Direction direction)
-        : c_(converter), direction_(direction), extension_(OutputExtensionOf(direction)),
+    LookAhead(Converter& converter, Direction direction, bool markdown)
+        : c_(converter), direction_(direction), extension_(OutputExtensionOf(direction, markdown)),
           passThread_(std::this_thread::get_id())
     {
         if (!c_.side_)
@@ -636,7 +637,7 @@ private:
 
 Converter::UpToDateFiles Converter::UpToDateOutputs()
 {
-    const std::string_view extension = OutputExtensionOf(window_.Direction());
+    const std::string_view extension = OutputExtensionOf(window_.Direction(), window_.Markdown());
     if (extension.empty())
         return {};
     platform::StringList inputs;
@@ -810,7 +811,8 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
     SourcePath = SourcePathOf(sourceFolder, name);
     if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
         const std::string outputPath =
-            OutputFolderOf(window_.ResultFolderText()) + BaseName + std::string(OutputExtensionOf(window_.Direction()));
+            OutputFolderOf(window_.ResultFolderText()) + BaseName +
+            std::string(OutputExtensionOf(window_.Direction(), window_.Markdown()));
         ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
         return true;
     }
@@ -826,28 +828,35 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
     bool toText = false;
     bool readable = false;
     PageScope scope = PageScope::WholePage; // of readable text
+    TextForm form = TextForm::Plain;        // of readable text: Markdown output
+    // Readable text's width, or Markdown's.
+    auto widthOf = [this](TextForm f) {
+        return f == TextForm::Markdown ? MarkdownWidth : CharsPerLine.load(std::memory_order_relaxed);
+    };
     try {
-        const bool readableBefore = window_.ReadableText();
+        const TextForm formBefore = window_.Markdown() ? TextForm::Markdown : TextForm::Plain;
+        const bool readableBefore = window_.ReadableText() || formBefore == TextForm::Markdown;
         const PageScope scopeBefore = ScopeOf(window_.ArticleOnly());
         if (window_.Direction() != Direction::HtmlToText) {
             bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
         } else if (readableBefore) {
-            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
-                                             CharsPerLine.load(std::memory_order_relaxed), inputSize, scopeBefore);
+            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(), widthOf(formBefore), inputSize,
+                                             scopeBefore, formBefore);
         } else {
             bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
             joined = true;
         }
         toText = window_.Direction() == Direction::HtmlToText;
-        readable = toText && window_.ReadableText();
+        form = toText && window_.Markdown() ? TextForm::Markdown : TextForm::Plain;
+        readable = toText && (window_.ReadableText() || form == TextForm::Markdown);
         scope = ScopeOf(readable && window_.ArticleOnly());
         // Settings changed during the read: the file is read again for what
         // they ask now.
-        if (readable && (joined || (readableLines && scope != scopeBefore))) {
+        if (readable && (joined || (readableLines && (scope != scopeBefore || form != formBefore)))) {
             joined = false;
             bytes = std::string();
-            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
-                                             CharsPerLine.load(std::memory_order_relaxed), inputSize, scope);
+            readableLines =
+                ReadReadableText(files_, SourcePath, LimitsOfRun(), widthOf(form), inputSize, scope, form);
         } else if (toText && !readable && readableLines) {
             readableLines.reset();
             bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
@@ -877,11 +886,11 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
     bool written = true;
     bool cutOutput = false; // the output lines are WholeText at TextCuts
     if (toText) {
-        OutputPath = OutputFolder + BaseName + std::string(kTextExtension);
+        const std::string_view extension = form == TextForm::Markdown ? kMarkdownExtension : kTextExtension;
+        OutputPath = OutputFolder + BaseName + std::string(extension);
         if (readable) {
-            ReadableOutput = readableLines
-                                 ? std::move(*readableLines)
-                                 : ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed), scope);
+            ReadableOutput =
+                readableLines ? std::move(*readableLines) : ReadableHtmlToText(bytes, widthOf(form), scope, form);
             CurrentLine = ReadableOutput.empty() ? std::string() : std::string(ReadableOutput.back());
             LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
         } else {
@@ -897,7 +906,7 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
         }
         haveLines = true;
         const OutputLines output = readable ? OutputLines(ReadableOutput) : OutputLines(WholeText, TextCuts);
-        written = SaveUnlessListedInput(output, name, sourceFolder, kTextExtension) && written;
+        written = SaveUnlessListedInput(output, name, sourceFolder, extension) && written;
     }
     if (window_.Direction() == Direction::TextToHtml) {
         // A direction changed since the text was made turns the text
@@ -907,9 +916,16 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
         else if (readable)
             TextLines = ReadableOutput.ToList();
         OutputPath = OutputFolder + BaseName + std::string(kPageExtension);
-        PageLines = window_.ReadableText()
-                        ? TextToHtmlPage(EscapedTextLines(inputLines()), BaseName, window_.WindowCaption())
-                        : TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
+        if (window_.Markdown()) {
+            std::string note;
+            for (const std::string& line : inputLines())
+                note.append(line).push_back('\n');
+            PageLines = MarkdownPage(note, BaseName, window_.WindowCaption(), UnsafeHtml);
+        } else {
+            PageLines = window_.ReadableText()
+                            ? TextToHtmlPage(EscapedTextLines(inputLines()), BaseName, window_.WindowCaption())
+                            : TextToHtmlPage(inputLines(), BaseName, window_.WindowCaption());
+        }
         written = SaveUnlessListedInput(PageLines, name, sourceFolder, kPageExtension) && written;
     }
     inputLines(); // neither direction: TextLines keeps the input's lines
@@ -946,7 +962,8 @@ void Converter::HandFilesToWorkers(const UpToDateFiles& upToDate)
         SourcePath = SourcePathOf(sourceFolder, name);
         OutputFolder = OutputFolderOf(window_.ResultFolderText());
         const Direction direction = window_.Direction();
-        const std::string_view extension = OutputExtensionOf(direction);
+        const bool markdown = window_.Markdown();
+        const std::string_view extension = OutputExtensionOf(direction, markdown);
         if (!extension.empty()) {
             OutputPath.assign(OutputFolder).append(BaseName).append(extension);
             if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
@@ -973,6 +990,9 @@ void Converter::HandFilesToWorkers(const UpToDateFiles& upToDate)
         task.settings.charsPerLine = CharsPerLine;
         task.settings.readable = window_.ReadableText();
         task.settings.article = window_.ArticleOnly();
+        task.settings.markdown = markdown;
+        task.settings.markdownWidth = MarkdownWidth;
+        task.settings.unsafeHtml = UnsafeHtml;
         task.settings.ruleLine = RuleLine;
         task.settings.caption = window_.WindowCaption();
         task.maxFileSize = MaxFileSize;
@@ -1249,7 +1269,7 @@ void Converter::WalkFolders()
             // while the scan lists the next ones.
             if (OnlyNewer && ListFoldersOnce) {
                 if (const Direction direction = window_.Direction(); !OutputExtensionOf(direction).empty())
-                    ahead.emplace(*this, direction);
+                    ahead.emplace(*this, direction, window_.Markdown());
             }
             ScanFolder(SourceRoot);
             if (ahead)

@@ -66,6 +66,11 @@ public:
     // it is a regular file no older than every listed input that gives it.
     // The window never sets it.
     bool OnlyNewer = false;
+    // Markdown output (WindowPort::Markdown): paragraphs filled at this
+    // width; 0, as the window has it, leaves them unfilled.
+    std::int32_t MarkdownWidth = 0;
+    // Markdown input: the notes' raw HTML and javascript: links are kept.
+    bool UnsafeHtml = false;
     // The scan runs on a thread of its own, and the pass begins each folder
     // as soon as the scan has listed it, rather than after the whole tree:
     // on a big tree the first files are converted at once. What the run

@@ -153,7 +153,12 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
     try {
         const bool toText =
             !task.skip && !task.outputPath.empty() && task.settings.direction == Direction::HtmlToText;
-        if (toText && task.settings.readable) {
+        if (toText && task.settings.markdown) {
+            output.emplace();
+            output->lineText = ReadReadableText(files_, task.sourcePath, limits, task.settings.markdownWidth,
+                                                inputSize, ScopeOf(task.settings.article), TextForm::Markdown);
+            output->isLineText = true;
+        } else if (toText && task.settings.readable) {
             output.emplace();
             output->lineText = ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine,
                                                 inputSize, ScopeOf(task.settings.article));

@@ -129,6 +129,12 @@ public:
     // comments (PageScope::Article). It counts only with ReadableText on,
     // in HTML to text; a page made from text is the same either way.
     virtual bool ArticleOnly() = 0;
+    // Whether the Markdown choice of the direction selected now is on: HTML
+    // to text then writes the page's Markdown into ".md" files (on the
+    // readable mode's parse, with its article choice), and text to HTML
+    // reads each text as a Markdown note (MarkdownPage.h). Off as the
+    // window is built.
+    virtual bool Markdown() { return false; }
     // The progress bar's maximum (100 as the window is built).
     virtual std::int32_t ProgressMaximum() = 0;
     // The window's caption, for the page's generator line.

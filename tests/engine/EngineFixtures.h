@@ -75,6 +75,7 @@ public:
     bool subfolders = true;
     bool readable = false;
     bool article = false;
+    bool markdown = false;
     std::int32_t progressMaximum = 100;
     bool stop = false;
 
@@ -128,6 +129,7 @@ public:
     bool SubfoldersChecked() override { return subfolders; }
     bool ReadableText() override { return readableScript ? readableScript() : readable; }
     bool ArticleOnly() override { return articleScript ? articleScript() : article; }
+    bool Markdown() override { return markdown; }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
