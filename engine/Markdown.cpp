@@ -770,6 +770,8 @@ struct Writer::State {
         const char last = LastWritten();
         if (pending.front() == ' ' && (last == 0 || last == ' ' || last == kBreak))
             pending.erase(0, 1);
+        if (!pending.empty())
+            CheckLastCloser(pending);
         inlineText += Escaped(pending, last, cellMode > 0);
         pending.clear();
     }
@@ -820,17 +822,45 @@ struct Writer::State {
         opens.push_back({kind, inlineText.size(), std::move(dest)});
     }
 
+    // An emphasis whose closing delimiter follows a punctuation mark closes
+    // only before a blank or a punctuation mark: before the letter `next`,
+    // it is taken back and its content left plain.
+    void CheckLastCloser(const std::string& next)
+    {
+        if (lastCloser.end != inlineText.size() || lastCloser.end == 0)
+            return;
+        lastCloser.end = 0;
+        if (IsBlank(next[0]) || IsAsciiPunct(next[0]) || BlankAt(next, 0) > 0)
+            return;
+        const std::size_t d = lastCloser.length;
+        inlineText.erase(inlineText.size() - d, d);
+        inlineText.erase(lastCloser.from, d);
+    }
+
+    static std::size_t BlankAt(const std::string& text, std::size_t at)
+    {
+        if (text[at] == ' ' || text[at] == kBreak)
+            return 1;
+        return text.compare(at, 2, "\xC2\xA0") == 0 ? 2 : 0; // a no-break space
+    }
+    static std::size_t BlankBefore(const std::string& text, std::size_t at)
+    {
+        if (text[at - 1] == ' ' || text[at - 1] == kBreak)
+            return 1;
+        return at >= 2 && text.compare(at - 2, 2, "\xC2\xA0") == 0 ? 2 : 0;
+    }
+
     // Writes the delimiters of `open` around its content so far.
     void CloseSpan(const Open& open)
     {
         if (open.pos == kNone || open.pos > inlineText.size())
             return;
         std::size_t from = open.pos;
-        while (from < inlineText.size() && (inlineText[from] == ' ' || inlineText[from] == kBreak))
-            ++from;
+        while (from < inlineText.size() && BlankAt(inlineText, from) > 0)
+            from += BlankAt(inlineText, from);
         std::size_t to = inlineText.size();
-        while (to > from && (inlineText[to - 1] == ' ' || inlineText[to - 1] == kBreak))
-            --to;
+        while (to > from && BlankBefore(inlineText, to) > 0)
+            to -= BlankBefore(inlineText, to);
         if (to == from)
             return; // nothing shown: no link, no emphasis
         if (open.kind == Kind::Link) {
@@ -848,6 +878,8 @@ struct Writer::State {
             return;
         inlineText.insert(to, delimiter);
         inlineText.insert(from, delimiter);
+        if (IsAsciiPunct(inlineText[to + delimiter.size() - 1]))
+            lastCloser = {from, delimiter.size(), to + 2 * delimiter.size()};
     }
 
     // A '!' written just before a '[' at `at` would make it an image.
@@ -1381,6 +1413,11 @@ struct Writer::State {
     std::string pending;    // its text not yet escaped
     std::string codeText;   // a code span's text under way
     std::vector<Open> opens;
+    struct Closer {
+        std::size_t from = 0;   // where its opening delimiter stands
+        std::size_t length = 0; // of each delimiter
+        std::size_t end = 0;    // the end of the closing delimiter; 0: none to check
+    } lastCloser;
     int code = 0;
     int heading = 0;
     int cellMode = 0;

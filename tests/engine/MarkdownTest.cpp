@@ -136,6 +136,10 @@ TEST(MarkdownText, EmphasisThatMarkdownCannotSayIsText)
         {"<p>x<em> spaced </em>y</p>", {"x *spaced* y"}},
         {"<p><em></em><b> </b>z</p>", {"z"}},
         {"<p><em>a <em>b</em></em></p>", {"*a b*"}},
+        // A closing delimiter after punctuation closes only before a blank
+        // or punctuation; a no-break space stays outside the delimiters.
+        {"<p>the <em><code>n</code></em>th, <em><code>n</code></em>. <b>x:\xC2\xA0</b>y</p>",
+         {"the `n`th, *`n`*. **x:**\xC2\xA0y"}},
     };
     CheckAll(cases);
 }
