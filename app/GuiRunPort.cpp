@@ -102,6 +102,18 @@ void GuiRunPort::SetArticle(bool checked)
     mirror_.article = checked;
 }
 
+void GuiRunPort::SetMarkdownOutput(bool checked)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.markdownOutput = checked;
+}
+
+void GuiRunPort::SetMarkdownInput(bool checked)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.markdownInput = checked;
+}
+
 void GuiRunPort::SetProgressMaximum(std::int32_t maximum)
 {
     std::lock_guard lock(mutex_);
@@ -313,6 +325,13 @@ bool GuiRunPort::ArticleOnly()
 {
     std::lock_guard lock(mutex_);
     return Current().article;
+}
+
+bool GuiRunPort::Markdown()
+{
+    std::lock_guard lock(mutex_);
+    const auto& current = Current();
+    return current.direction == engine::Direction::TextToHtml ? current.markdownInput : current.markdownOutput;
 }
 
 std::int32_t GuiRunPort::ProgressMaximum()

@@ -62,6 +62,8 @@ public:
     void SetSubfolders(bool checked);
     void SetReadable(bool checked);
     void SetArticle(bool checked);
+    void SetMarkdownOutput(bool checked);
+    void SetMarkdownInput(bool checked);
     void SetProgressMaximum(std::int32_t maximum);
     void SetCaption(const std::string& caption);
     // The words of the status lines (the interface language changed).
@@ -95,6 +97,7 @@ public:
     bool SubfoldersChecked() override;
     bool ReadableText() override;
     bool ArticleOnly() override;
+    bool Markdown() override;
     std::int32_t ProgressMaximum() override;
     std::string WindowCaption() override;
     void SetStatusText(const std::string& text) override;
@@ -109,6 +112,8 @@ private:
         bool subfolders = true;
         bool readable = false;
         bool article = false;
+        bool markdownOutput = false; // of HTML to text
+        bool markdownInput = false;  // of text to HTML
         std::int32_t progressMaximum = 100;
         std::string caption;
         ReportTexts report;

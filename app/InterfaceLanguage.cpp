@@ -16,7 +16,7 @@
 #include <iterator>
 #include <optional>
 
-const LanguageKey kLanguageKeys[29] = {
+const LanguageKey kLanguageKeys[31] = {
     // Menus
     {"MFile->Caption", "MFile"},
     {"MExit->Caption", "MExit"},
@@ -34,7 +34,7 @@ const LanguageKey kLanguageKeys[29] = {
     {"ButtonSourceFolder->Caption", "ButtonSourceFolder"},
     {"ButtonResultFolder->Caption", "ButtonResultFolder"},
     // Files, line width, direction, subfolders, readable text, article,
-    // Convert. A filter list that differs from the current one (ASCII case
+    // Markdown, Convert. A filter list that differs from the current one (ASCII case
     // ignored) rebuilds the file-type box and chooses its first entry; the
     // same list changes nothing.
     {"GroupBoxSourceFiles->Caption", "GroupBoxSourceFiles"},
@@ -46,6 +46,8 @@ const LanguageKey kLanguageKeys[29] = {
     {"CheckBoxSubfolders->Caption", "CheckBoxSubfolders"},
     {"CheckBoxReadable->Caption", "CheckBoxReadable", false, texts::kReadableCaption.data()},
     {"CheckBoxArticle->Caption", "CheckBoxArticle", false, texts::kArticleCaption.data()},
+    {"CheckBoxMarkdownOutput->Caption", "CheckBoxMarkdownOutput", false, texts::kMarkdownOutputCaption.data()},
+    {"CheckBoxMarkdownInput->Caption", "CheckBoxMarkdownInput", false, texts::kMarkdownInputCaption.data()},
     {"ButtonConvert->Caption", "ButtonConvert", false, nullptr, &WindowTexts::convertCaption},
     // The About box
     {"AboutBox->Caption", "", true},

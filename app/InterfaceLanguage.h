@@ -45,7 +45,7 @@ struct LanguageKey {
 };
 
 // The keys in the order they are read.
-extern const LanguageKey kLanguageKeys[29];
+extern const LanguageKey kLanguageKeys[31];
 
 // One text of a language file that the window builds lines from; a missing
 // key gives the `defined` text.

@@ -46,6 +46,10 @@ inline constexpr std::string_view kUnreadableFolders = "%1 folders could not be 
 inline constexpr std::string_view kReadableCaption = "Readable text";
 // The article box, under it.
 inline constexpr std::string_view kArticleCaption = "Article only";
+// The Markdown boxes: Markdown output of HTML to text, Markdown input of
+// text to HTML (one shows, after the direction).
+inline constexpr std::string_view kMarkdownOutputCaption = "Markdown";
+inline constexpr std::string_view kMarkdownInputCaption = "Markdown";
 // The File menu's preview item.
 inline constexpr std::string_view kPreviewCaption = "预览"; // Preview
 // The About box's button.

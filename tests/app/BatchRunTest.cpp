@@ -334,19 +334,26 @@ void BatchRunTest::readableBoxConvertsAsTheTool_data()
 {
     QTest::addColumn<bool>("toHtml");
     QTest::addColumn<bool>("article");
-    QTest::newRow("HTML -> Text") << false << false;
-    QTest::newRow("Text -> HTML") << true << false;
-    QTest::newRow("HTML -> Text, article") << false << true;
-    QTest::newRow("Text -> HTML, article") << true << true;
+    QTest::addColumn<bool>("markdown");
+    QTest::newRow("HTML -> Text") << false << false << false;
+    QTest::newRow("Text -> HTML") << true << false << false;
+    QTest::newRow("HTML -> Text, article") << false << true << false;
+    QTest::newRow("Text -> HTML, article") << true << true << false;
+    QTest::newRow("HTML -> Text, Markdown") << false << false << true;
+    QTest::newRow("Text -> HTML, Markdown") << true << false << true;
+    QTest::newRow("HTML -> Text, article, Markdown") << false << true << true;
 }
 
 // The window with its readable-text box on and verdalo-batch --readable,
-// or with its article box on and verdalo-batch --article, write the same
-// files, byte for byte, over the same folder tree.
+// with its article box on and verdalo-batch --article, or with the Markdown
+// box of the direction on and verdalo-batch --markdown (unfilled, as the
+// tool without --width), write the same files, byte for byte, over the
+// same folder tree.
 void BatchRunTest::readableBoxConvertsAsTheTool()
 {
     QFETCH(bool, toHtml);
     QFETCH(bool, article);
+    QFETCH(bool, markdown);
     TempFolder program, windowCopy, toolCopy;
     for (const TempFolder* site : {&windowCopy, &toolCopy}) {
         site->Write("page.htm", "<html><head><title>T&amp;C</title><style>p{}</style></head><body>"
@@ -361,16 +368,21 @@ void BatchRunTest::readableBoxConvertsAsTheTool()
     TestWindow w(program.Path());
     Choose(w, windowCopy.Path());
     w.ui.EditCharPerLine->setText("20");
-    (article ? w.ui.CheckBoxArticle : w.ui.CheckBoxReadable)->setChecked(true);
+    if (article || !markdown)
+        (article ? w.ui.CheckBoxArticle : w.ui.CheckBoxReadable)->setChecked(true);
     if (toHtml) {
         w.ui.RadioTextToHtml->setChecked(true);
         w.ui.FilterComboBox1->setCurrentIndex(1); // text files, the tool's mask for --to-html
     }
+    if (markdown)
+        (toHtml ? w.ui.CheckBoxMarkdownInput : w.ui.CheckBoxMarkdownOutput)->setChecked(true);
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QVERIFY(w.errors.shown.empty());
 
     QStringList arguments{article ? "--article" : "--readable", "--width", "20"};
+    if (markdown)
+        arguments = article ? QStringList{"--markdown", "--article"} : QStringList{"--markdown"};
     if (toHtml)
         arguments << "--to-html";
     QProcess tool;

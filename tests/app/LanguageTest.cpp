@@ -61,6 +61,8 @@ std::vector<Target> Targets(const WindowControls& w)
         {"CheckBoxSubfolders->Caption", [&] { return w.CheckBoxSubfolders->text(); }},
         {"CheckBoxReadable->Caption", [&] { return w.CheckBoxReadable->text(); }},
         {"CheckBoxArticle->Caption", [&] { return w.CheckBoxArticle->text(); }},
+        {"CheckBoxMarkdownOutput->Caption", [&] { return w.CheckBoxMarkdownOutput->text(); }},
+        {"CheckBoxMarkdownInput->Caption", [&] { return w.CheckBoxMarkdownInput->text(); }},
         {"ButtonConvert->Caption", [&] { return w.ButtonConvert->text(); }},
         {"AboutBox->Caption", [] { return AboutBox->windowTitle(); }},
         {"AboutBox->LabelAbout->Caption", [] { return AboutBox->LabelAbout->text(); }},
