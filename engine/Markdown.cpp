@@ -790,7 +790,17 @@ struct Writer::State {
         const std::size_t tail = text.size() - 1 - text.find_last_not_of(' ');
         if (lead > 0)
             AddBlank();
-        inlineText += CodeSpan(text.substr(lead, text.size() - lead - tail), cellMode > 0);
+        std::string code = text.substr(lead, text.size() - lead - tail);
+        // A code span right after another would make one run of their
+        // backticks: the two are written as one.
+        if (lead == 0 && lastCode.end != 0 && lastCode.end == inlineText.size()) {
+            inlineText.resize(lastCode.begin);
+            code = lastCode.text + code;
+        }
+        lastCode.begin = inlineText.size();
+        inlineText += CodeSpan(code, cellMode > 0);
+        lastCode.end = inlineText.size();
+        lastCode.text = code;
         if (tail > 0)
             inlineText.push_back(' ');
     }
@@ -811,6 +821,7 @@ struct Writer::State {
     void OpenSpan(Kind kind, std::string dest)
     {
         Settle();
+        lastCode.end = 0; // a span's start stands between two code spans
         // Emphasis inside the same emphasis, or a link inside a link, is
         // written as its content only.
         for (const Open& o : opens) {
@@ -897,6 +908,7 @@ struct Writer::State {
     void Image(const Attrs& a)
     {
         Settle();
+        lastCode.end = 0;
         if (code > 0)
             AddBlank();
         const std::size_t at = inlineText.size();
@@ -947,6 +959,8 @@ struct Writer::State {
             CloseSpan(*it);
         std::string text = std::move(inlineText);
         inlineText.clear();
+        lastCloser.end = 0;
+        lastCode.end = 0;
         for (Open& o : opens) {
             if (o.pos != kNone)
                 o.pos = 0;
@@ -1200,6 +1214,8 @@ struct Writer::State {
                 CloseSpan(*it);
             std::string t = std::move(inlineText);
             inlineText.clear();
+        lastCloser.end = 0;
+        lastCode.end = 0;
             for (Open& o : opens) {
                 if (o.pos != kNone)
                     o.pos = 0;
@@ -1418,6 +1434,10 @@ struct Writer::State {
         std::size_t length = 0; // of each delimiter
         std::size_t end = 0;    // the end of the closing delimiter; 0: none to check
     } lastCloser;
+    struct CodeWritten {
+        std::size_t begin = 0, end = 0; // the last code span in `inlineText`; end 0: none
+        std::string text;
+    } lastCode;
     int code = 0;
     int heading = 0;
     int cellMode = 0;

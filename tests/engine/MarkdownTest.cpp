@@ -87,6 +87,9 @@ TEST(MarkdownText, WritesTheBlocksOfThePage)
         {"<pre class=lang-sh>a ``` b</pre>", {"````sh", "a ``` b", "````"}},
         {"<p>call <code>f(*x)</code> or <code>a`b</code> or <kbd>`</kbd></p>",
          {"call `f(*x)` or ``a`b`` or `` ` ``"}},
+        // Code spans side by side are one: their backticks would make one run.
+        {"<p><code>a.</code><code>b</code><em>c</em> <code>d</code><a href=e><code>f</code></a></p>",
+         {"`a.b`*c* `d`[`f`](e)"}},
         // Links and images, the URL as written, the title kept.
         {"<p><a href=\"/x y\" title='T \"q\"'>go</a> <a href=a(b)>p</a> <a name=n>anchor</a></p>",
          {"[go](</x y> \"T \\\"q\\\"\") [p](a\\(b\\)) anchor"}},
