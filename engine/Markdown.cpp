@@ -217,7 +217,9 @@ void EscapeLineStart(std::string& line)
 {
     if (line.empty())
         return;
-    if (std::string_view("#>-+=~").find(line[0]) != std::string_view::npos) {
+    // ('~' and '*' of the text are escaped everywhere; one here begins a
+    // strikethrough or an emphasis.)
+    if (std::string_view("#>-+=").find(line[0]) != std::string_view::npos) {
         line.insert(0, 1, '\\');
         return;
     }
@@ -466,6 +468,7 @@ struct Writer::State {
         bool markerPending = false;
         bool firstInList = false;
         bool interrupts = false; // may follow its list's parent's text without a blank line
+        std::size_t lists = 0;   // an item's: the lists open when it began
     };
     struct ListState {
         bool ordered = false;
@@ -632,7 +635,7 @@ struct Writer::State {
                     break;
                 }
                 const std::string url = ResolvedUrl(base, a.href);
-                OpenSpan(kind, Destination(url, a.hasTitle ? &a.title : nullptr, cellMode > 0));
+                OpenSpan(kind, Destination(url, a.hasTitle ? &a.title : nullptr, pipes));
             }
             break;
         case Kind::Image:
@@ -772,7 +775,7 @@ struct Writer::State {
             pending.erase(0, 1);
         if (!pending.empty())
             CheckLastCloser(pending);
-        inlineText += Escaped(pending, last, cellMode > 0);
+        inlineText += Escaped(pending, last, pipes);
         pending.clear();
     }
 
@@ -793,12 +796,16 @@ struct Writer::State {
         std::string code = text.substr(lead, text.size() - lead - tail);
         // A code span right after another would make one run of their
         // backticks: the two are written as one.
-        if (lead == 0 && lastCode.end != 0 && lastCode.end == inlineText.size()) {
+        // (Not when a span begins between them: it would begin inside.)
+        const bool spanBetween = std::any_of(opens.begin(), opens.end(), [this](const Open& o) {
+            return o.pos != kNone && o.pos > lastCode.begin && o.pos <= lastCode.end;
+        });
+        if (lead == 0 && lastCode.end != 0 && lastCode.end == inlineText.size() && !spanBetween) {
             inlineText.resize(lastCode.begin);
             code = lastCode.text + code;
         }
         lastCode.begin = inlineText.size();
-        inlineText += CodeSpan(code, cellMode > 0);
+        inlineText += CodeSpan(code, pipes);
         lastCode.end = inlineText.size();
         lastCode.text = code;
         if (tail > 0)
@@ -821,7 +828,6 @@ struct Writer::State {
     void OpenSpan(Kind kind, std::string dest)
     {
         Settle();
-        lastCode.end = 0; // a span's start stands between two code spans
         // Emphasis inside the same emphasis, or a link inside a link, is
         // written as its content only.
         for (const Open& o : opens) {
@@ -830,6 +836,7 @@ struct Writer::State {
                 return;
             }
         }
+        lastCloser.end = 0; // the span's delimiter will follow a closing one
         opens.push_back({kind, inlineText.size(), std::move(dest)});
     }
 
@@ -844,8 +851,14 @@ struct Writer::State {
         if (IsBlank(next[0]) || IsAsciiPunct(next[0]) || BlankAt(next, 0) > 0)
             return;
         const std::size_t d = lastCloser.length;
-        inlineText.erase(inlineText.size() - d, d);
+        const std::size_t closer = inlineText.size() - d;
+        inlineText.erase(closer, d);
         inlineText.erase(lastCloser.from, d);
+        for (Open& o : opens) {
+            if (o.pos != kNone)
+                o.pos -= (o.pos >= closer + d ? d : 0) + (o.pos >= lastCloser.from + d ? d : 0);
+        }
+        lastCode.end = 0;
     }
 
     static std::size_t BlankAt(const std::string& text, std::size_t at)
@@ -887,10 +900,22 @@ struct Writer::State {
         const char first = inlineText[from];
         if (IsAsciiPunct(first) && !IsBlank(before) && before != kKeep && !IsAsciiPunct(before))
             return;
+        // Right after another delimiter, the two would make one run.
+        if ((before == '*' || before == '~') && !EscapedAt(from - 1))
+            return;
         inlineText.insert(to, delimiter);
         inlineText.insert(from, delimiter);
         if (IsAsciiPunct(inlineText[to + delimiter.size() - 1]))
             lastCloser = {from, delimiter.size(), to + 2 * delimiter.size()};
+    }
+
+    // True when the character at `at` is escaped by a backslash.
+    bool EscapedAt(std::size_t at) const
+    {
+        std::size_t slashes = 0;
+        while (at > slashes && inlineText[at - 1 - slashes] == '\\')
+            ++slashes;
+        return slashes % 2 == 1;
     }
 
     // A '!' written just before a '[' at `at` would make it an image.
@@ -901,21 +926,27 @@ struct Writer::State {
         std::size_t slashes = 0;
         while (at >= 2 + slashes && inlineText[at - 2 - slashes] == '\\')
             ++slashes;
-        if (slashes % 2 == 0)
-            inlineText.insert(at - 1, 1, '\\');
+        if (slashes % 2 == 1)
+            return;
+        inlineText.insert(at - 1, 1, '\\');
+        for (Open& o : opens) {
+            if (o.pos != kNone && o.pos >= at)
+                ++o.pos;
+        }
+        lastCode.end = 0;
+        lastCloser.end = 0;
     }
 
     void Image(const Attrs& a)
     {
         Settle();
         lastCode.end = 0;
-        if (code > 0)
-            AddBlank();
+        lastCloser.end = 0;
         const std::size_t at = inlineText.size();
         inlineText += "![";
-        inlineText += Escaped(Collapsed(a.alt), '[', cellMode > 0);
+        inlineText += Escaped(Collapsed(a.alt), '[', pipes);
         inlineText += "]";
-        inlineText += Destination(ResolvedUrl(base, a.src), a.hasTitle ? &a.title : nullptr, cellMode > 0);
+        inlineText += Destination(ResolvedUrl(base, a.src), a.hasTitle ? &a.title : nullptr, pipes);
         EscapeBang(at);
     }
 
@@ -1105,12 +1136,17 @@ struct Writer::State {
         item.marker = list.ordered ? std::to_string(list.next++) + list.delimiter + " " : std::string(1, list.delimiter) + " ";
         item.indent = item.marker.size();
         item.markerPending = true;
-        item.firstInList = itemsInList.back()++ == 0;
         const bool inItem = containers.size() > 0 && !containers.back().quote;
+        // An item inside an item of the same list begins a list of its own
+        // there.
+        item.firstInList = itemsInList.back()++ == 0 || (inItem && containers.back().lists == lists.size());
+        item.lists = lists.size();
         item.interrupts = inItem && (!list.ordered || (item.marker.rfind("1", 0) == 0 && item.marker.size() == 3));
         containers.push_back(item);
         if (!item.firstInList)
             needBlank = false;
+        else
+            needBlank = true;
     }
 
     void EndItem()
@@ -1205,7 +1241,8 @@ struct Writer::State {
         ++cellMode;
         std::vector<std::vector<Cell>> rows;
         std::vector<int> carried; // rows a cell above still spans, by column
-        std::string lead;         // a caption and text outside the cells
+        std::string lead;         // a caption and text outside the cells, before them
+        std::string trail;        // and after them (in page order)
         bool inCell = false;
         std::size_t cellAt = 0; // the column of the cell under way
         auto takeInline = [&]() {
@@ -1234,11 +1271,13 @@ struct Writer::State {
             if (inCell && !rows.empty()) {
                 rows.back()[cellAt].text = std::move(t);
             } else if (!t.empty()) {
-                if (!lead.empty())
-                    lead += ' ';
-                lead += t;
+                std::string& to = rows.empty() ? lead : trail;
+                if (!to.empty())
+                    to += ' ';
+                to += t;
             }
             inCell = false;
+            pipes = false;
         };
         auto fillCarried = [&](std::vector<Cell>& row) {
             while (row.size() < carried.size() && carried[row.size()] > 0) {
@@ -1289,6 +1328,7 @@ struct Writer::State {
                             carried[c] = a.rowspan - 1;
                     }
                     inCell = true;
+                    pipes = true;
                 }
                 break;
             case Kind::Caption:
@@ -1305,10 +1345,20 @@ struct Writer::State {
         std::size_t columns = 0;
         for (const auto& row : rows)
             columns = std::max(columns, row.size());
-        if (!lead.empty())
+        if (!lead.empty()) {
+            EscapeLineStart(lead);
             WriteBlock({lead});
-        if (columns == 0)
+        }
+        auto writeTrail = [&] {
+            if (!trail.empty()) {
+                EscapeLineStart(trail);
+                WriteBlock({trail});
+            }
+        };
+        if (columns == 0) {
+            writeTrail();
             return;
+        }
         std::vector<std::string> block;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             std::string line = "|";
@@ -1327,6 +1377,7 @@ struct Writer::State {
             }
         }
         WriteBlock(block);
+        writeTrail();
     }
 
     // A table whose cells hold blocks (or that has a single cell) lays them
@@ -1441,6 +1492,7 @@ struct Writer::State {
     int code = 0;
     int heading = 0;
     int cellMode = 0;
+    bool pipes = false; // inside a table cell: '|' is escaped
 
     int pre = 0;
     std::string preText;
