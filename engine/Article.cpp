@@ -58,6 +58,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 namespace engine::readable {
 
@@ -175,15 +176,24 @@ bool AnyWord(std::string_view marks, const std::string_view (&words)[N])
 
 bool ContentNamed(std::string_view marks) { return AnyPart(marks, kContentNames); }
 
-bool BoilerplateNamed(std::string_view marks)
+// What the names of an element say of it.
+struct NameSigns {
+    bool role = false;        // a role of what is not the article
+    bool boilerplate = false; // a name of what is not the article
+    bool content = false;     // a name of the article's own blocks
+    NameSigns& operator|=(const NameSigns& o)
+    {
+        role |= o.role;
+        boilerplate |= o.boilerplate;
+        content |= o.content;
+        return *this;
+    }
+};
+
+NameSigns SignsOf(std::string_view marks)
 {
-    if (marks.empty())
-        return false;
-    if (AnyPart(marks, kBoilerplateRoles))
-        return true;
-    if (!AnyPart(marks, kBoilerplateNames) && !AnyWord(marks, kBoilerplateWords))
-        return false;
-    return !ContentNamed(marks);
+    return {AnyPart(marks, kBoilerplateRoles),
+            AnyPart(marks, kBoilerplateNames) || AnyWord(marks, kBoilerplateWords), ContentNamed(marks)};
 }
 
 bool BoilerplateKind(Kind kind)
@@ -383,6 +393,23 @@ private:
             bodyProse = std::max(bodyProse, kinds_[e] == Kind::Body ? counts_[e].allProse : 0);
         }
         std::vector<bool> inArticle(elements_.size());
+        // Pages repeat a few names over thousands of elements: each name is
+        // read once. No name part spans two names, so reading them one by one
+        // (each between blanks) finds what reading them together finds.
+        std::unordered_map<std::string_view, NameSigns> signsOfName;
+        const auto boilerplateNamed = [&](std::string_view marks) {
+            NameSigns signs;
+            for (std::size_t at = 1; at < marks.size();) {
+                const std::size_t end = marks.find(' ', at);
+                const std::string_view name = marks.substr(at - 1, end - at + 2); // with its blanks
+                const auto [known, added] = signsOfName.try_emplace(name);
+                if (added)
+                    known->second = SignsOf(name);
+                signs |= known->second;
+                at = end + 1;
+            }
+            return signs.role || ((signs.boilerplate) && !signs.content);
+        };
         for (std::uint32_t e = 0; e < elements_.size(); ++e) {
             const std::uint32_t parent = elements_[e].parent;
             const bool parentIn = parent != kNoElement && counts_[parent].inBoilerplate;
@@ -392,7 +419,7 @@ private:
             // A name is not enough to set aside what holds much of the page:
             // a wrapper named "with-sidebar" may hold the article too.
             c.boilerplate = BoilerplateKind(kinds_[e]) || (kinds_[e] == Kind::Header && !inArticle[e]) ||
-                            BoilerplateNamed(elements_[e].marks);
+                            boilerplateNamed(elements_[e].marks);
             // Neither a name nor a kind is enough to set aside what holds most
             // of the page's prose: a wrapper named "with-sidebar" may hold the
             // article too, and a page whose markup leaves a header or a menu
