@@ -114,6 +114,27 @@ TEST(ArticleText, APageWithoutAnArticleKeepsAllButItsNavigation)
         EXPECT_EQ(line.find("Home"), std::string::npos) << line;
 }
 
+// Pages whose boxes do not nest as an article's would: the article's first
+// paragraph shares a row with a list of links, a box of its own stands
+// beside the container, a "related" heading heads only links, and a class
+// name holds a boilerplate word inside another ("apageroot", not "pager").
+TEST(ArticleText, KeepsTheArticleOfAPageCutIntoBoxes)
+{
+    std::string links;
+    for (int i = 1; i <= 12; ++i)
+        links += "<li><a href=/r" + std::to_string(i) + ">Another story of the city, number " +
+                 std::to_string(i) + "</a></li>";
+    const std::string page =
+        "<title>River plan</title><body><section class=apageroot><div class=row><div class=lead><p>" +
+        kProse1 + "</p></div><ul>" + links + "</ul></div><div class=story><p>" + kProse2 +
+        "</p><h3>Read more</h3><ul><li><a href=/m1>Bridge closed for repairs until next month</a></li>"
+        "<li><a href=/m2>A new park opens</a></li></ul><p>" + kProse3 + "</p><p>" + kProse1 +
+        "</p></div></section><div class=box><p>" + kProse2 + " " + kProse3 + "</p></div></body>";
+    const StringList want = {"River plan", "", kProse1, "", kProse2, "", kProse3, "", kProse1, "",
+                             kProse2 + " " + kProse3};
+    EXPECT_EQ(Article(page, 1000), want);
+}
+
 // The article of a page read in blocks, as a run reads it, is the article
 // of the page given whole, in UTF-8 and in a charset detected from all of it.
 TEST(ArticleText, BlocksGiveTheArticleOfTheWholePage)
