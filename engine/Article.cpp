@@ -47,9 +47,10 @@
 //    blocks that are mostly links (menus, tag lists, "read more" lists) and
 //    paragraphs that are one link are left out, but a block that holds a
 //    paragraph of prose is looked at part by part; so is what follows the
-//    last paragraph of prose (share bars, tags, "related" headings,
-//    credits), but for plain paragraphs, which are the author's closing
-//    lines. A heading left with nothing under it headed what was left out.
+//    last paragraph of prose or block of text (a table, a list, code) with
+//    few links (share bars, tags, "related" headings, credits), but for
+//    plain paragraphs, which are the author's closing lines. A heading left
+//    with nothing under it headed what was left out.
 //
 // 6. Confidence. When no element stands out (no container, one with less
 //    than a few lines of text, or content that is less than a third of the
@@ -322,6 +323,7 @@ private:
     static constexpr double kLinkParagraph = 0.8;       // link density of a paragraph that is a link
     static constexpr std::uint32_t kTailProse = 80;     // characters of a paragraph of prose
     static constexpr std::uint32_t kStrayProse = 100;   // of a paragraph of prose outside the content
+    static constexpr double kTailLinks = 0.3;           // link density of a block of text that ends the content
     static constexpr double kCleanDensity = 0.5;        // link density of a block of links
     static constexpr double kHoldsArticle = 0.5;        // share of the page's prose no boilerplate holds
     static constexpr double kClimb = 1.3;               // more prose around the container that moves it up
@@ -598,16 +600,28 @@ private:
         }
     }
 
-    // What follows the last paragraph of prose in the content is left out: the
-    // short lines after an article are its share bars, tags, "related"
-    // headings, dates and credits.
+    static bool ProseParagraph(const Counts& c) { return c.ownProse >= kTailProse && c.ownProseLinks * 3 < c.ownProse; }
+
+    // A table, list, quotation or preformatted block of text more than links:
+    // the body of a manual page ends in them as often as in prose.
+    bool ContentBlock(std::uint32_t e) const
+    {
+        const Kind kind = kinds_[e];
+        const Counts& c = counts_[e];
+        return (kind == Kind::Pre || kind == Kind::Table || kind == Kind::List || kind == Kind::Quote) &&
+               c.chars - c.linkChars >= kTailProse && LinkDensity(c) < kTailLinks;
+    }
+
+    // What follows the last paragraph of prose or block of text in the
+    // content is left out: the short lines after an article are its share
+    // bars, tags, "related" headings, dates and credits.
     void CutTail(const std::vector<std::uint32_t>& content, std::vector<Shown>& shown) const
     {
         std::uint32_t lastProse = kNoElement;
         for (const std::uint32_t root : content) {
             for (std::uint32_t e = root; e <= counts_[root].lastInside; ++e) {
                 const Counts& c = counts_[e];
-                if (shown[e] == Shown::Yes && c.ownProse >= kTailProse && c.ownProseLinks * 3 < c.ownProse)
+                if (shown[e] == Shown::Yes && (ProseParagraph(c) || ContentBlock(e)))
                     lastProse = e;
             }
         }
