@@ -274,11 +274,14 @@ private:
                 ++at_;
                 break;
             case 'u':
-                if (n - at_ < 5 || Hex4(data + at_ + 1) < 0)
+                if (n - at_ < 5 || Hex4(data + at_ + 1) < 0) {
+                    --at_; // at its backslash
                     return Failed("bad \\u escape");
+                }
                 at_ += 5;
                 break;
             default:
+                --at_;
                 return Failed("bad escape");
             }
         }

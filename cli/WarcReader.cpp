@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kInputBlock = 256 * 1024;
 constexpr std::size_t kStreamBlock = 256 * 1024;
+constexpr std::size_t kLookBack = 64 * 1024;
 constexpr std::string_view kGzipMagic = "\x1F\x8B\x08";
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -87,7 +88,7 @@ bool ParseLength(std::string_view text, std::uint64_t& value)
 // ArchiveBytes
 // ---------------------------------------------------------------------------
 
-ArchiveBytes::ArchiveBytes(int fd) : fd_(fd), in_(kInputBlock), out_(kStreamBlock) {}
+ArchiveBytes::ArchiveBytes(int fd) : fd_(fd), in_(kInputBlock + kLookBack), out_(kStreamBlock) {}
 
 ArchiveBytes::~ArchiveBytes()
 {
@@ -99,11 +100,12 @@ bool ArchiveBytes::ReadInput()
 {
     if (inputEnd_)
         return false;
-    if (inPos_ > 0) {
-        std::memmove(in_.data(), in_.data() + inPos_, inEnd_ - inPos_);
-        inOffset_ += inPos_;
-        inEnd_ -= inPos_;
-        inPos_ = 0;
+    // The last bytes read stay, for Recover to look for a member in.
+    if (const std::size_t drop = inPos_ > kLookBack ? inPos_ - kLookBack : 0; drop > 0) {
+        std::memmove(in_.data(), in_.data() + drop, inEnd_ - drop);
+        inOffset_ += drop;
+        inEnd_ -= drop;
+        inPos_ -= drop;
     }
     if (inEnd_ == in_.size())
         in_.resize(in_.size() * 2);
@@ -227,9 +229,9 @@ void ArchiveBytes::Recover()
     }
     fault_.clear();
     inMember_ = false;
-    // The next member: its magic after the broken member's first byte.
-    if (inOffset_ + inPos_ <= memberFileOffset_)
-        inPos_ = static_cast<std::size_t>(memberFileOffset_ + 1 - inOffset_);
+    // The next member: its magic after the broken member's first byte (or
+    // in the bytes still at hand, when it began long before).
+    inPos_ = static_cast<std::size_t>(std::max(memberFileOffset_ + 1, inOffset_) - inOffset_);
     for (;;) {
         const std::string_view input(in_.data() + inPos_, inEnd_ - inPos_);
         const std::size_t at = input.find(kGzipMagic);
