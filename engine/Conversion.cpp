@@ -33,12 +33,13 @@ std::string_view OutputExtensionOf(Direction direction)
 }
 
 std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_view baseName,
-                                              const ConversionSettings& settings)
+                                              const ConversionSettings& settings, std::string_view declaredCharset)
 {
     ConvertedOutput output;
     if (settings.direction == Direction::HtmlToText) {
         if (settings.readable) {
-            output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine, ScopeOf(settings.article));
+            output.lineText =
+                ReadableHtmlToText(bytes, settings.charsPerLine, ScopeOf(settings.article), declaredCharset);
             output.isLineText = true;
             return output;
         }
