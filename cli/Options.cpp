@@ -10,7 +10,7 @@ constexpr const char* kDescription =
     "Converts the HTML pages of a folder into text files (or text files into\n"
     "HTML pages), each beside its input, the way a run of the Verdalo window does.\n"
     "With - in place of FOLDER it converts one document from standard input to\n"
-    "standard output.";
+    "standard output; with --warc or --jsonl, a stream of pages into JSON Lines.";
 
 constexpr const char* kFooter =
     "Exit status:\n"
@@ -91,7 +91,16 @@ void DescribeOptions(CLI::App& app, Options& o)
     app.add_option("--name", o.name,
                    "With -: the file name the page's title is taken from (default: title \"stdin\")")
         ->option_text("NAME");
-    app.add_option("FOLDER", o.folder, "The folder to convert, or - for standard input")->required();
+    app.add_option("--warc", o.warcFiles,
+                   "Convert the HTML pages of web archives (WARC, plain or gzipped; - for standard input) "
+                   "into JSON Lines, {\"url\", \"date\", \"record\", \"text\"} per page, in archive order")
+        ->option_text("FILE...");
+    app.add_flag("--jsonl", o.jsonl,
+                 "Convert JSON Lines from standard input, {\"html\": ...} per line ({\"text\": ...} with "
+                 "--to-html), into the same objects with \"text\" (\"html\") in its place");
+    app.add_option("--output", o.output, "With --warc or --jsonl: write the lines into FILE (default: standard output)")
+        ->option_text("FILE");
+    app.add_option("FOLDER", o.folder, "The folder to convert, or - for standard input");
 }
 
 } // namespace cli

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -31,6 +32,9 @@ struct Options {
     std::string maxSizeText = "1G";
     std::string name;
     std::string folder; // "-": filter standard input to standard output
+    std::vector<std::string> warcFiles; // --warc: web archives to JSON Lines
+    bool jsonl = false;                 // --jsonl: JSON Lines in and out
+    std::string output;                 // --output: with --warc or --jsonl
 };
 
 // A size such as "1048576", "512K", "100M" or "1G" (K, M and G: times 1024,

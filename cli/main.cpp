@@ -4,6 +4,7 @@
 #include "cli/BatchWindow.h"
 #include "cli/Filter.h"
 #include "cli/Options.h"
+#include "cli/RecordStreams.h"
 #include "cli/ShownName.h"
 
 #include "engine/Converter.h"
@@ -157,6 +158,30 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, std::int32_t markdo
     return status;
 }
 
+int ConvertStream(const CLI::App& app, const cli::Options& o, std::int32_t width, int jobs, std::uint64_t maxSize)
+{
+    if (!o.warcFiles.empty() && o.jsonl)
+        return UsageError("--warc and --jsonl are two inputs: give one");
+    if (!o.folder.empty() || o.noSubfolders || !o.mask.empty() || o.dryRun || o.newer)
+        return UsageError("--warc and --jsonl take no FOLDER, --no-subfolders, --mask, --dry-run or --newer");
+    if (!o.warcFiles.empty() && (o.toHtml || app.count("--name")))
+        return UsageError("--warc reads HTML pages: --to-html and --name do not apply");
+    cli::StreamRun run;
+    run.settings.direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
+    run.settings.charsPerLine = width;
+    run.settings.readable = o.readable;
+    run.settings.article = o.article;
+    if (app.count("--name"))
+        run.baseName = engine::BaseNameOf(o.name);
+    run.jobs = jobs;
+    run.maxSize = maxSize;
+    run.output = o.output;
+    run.stopRequested = &stopRequested;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    return o.jsonl ? cli::RunJsonLines(run) : cli::RunWarc(run, o.warcFiles);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,6 +219,12 @@ int main(int argc, char** argv)
     if (!maxSize)
         return UsageError("--max-size: '" + o.maxSizeText + "' is not a size such as 1048576, 512K, 100M or 1G");
 
+    if (!o.warcFiles.empty() || o.jsonl)
+        return ConvertStream(app, o, *width, jobs, *maxSize);
+    if (!o.output.empty())
+        return UsageError("--output is for --warc and --jsonl");
+    if (o.folder.empty())
+        return UsageError("FOLDER is required (or --warc FILE..., or --jsonl)");
     if (o.folder == "-") {
         if (o.noSubfolders || !o.mask.empty() || o.dryRun || !o.jobsText.empty() || o.newer)
             return UsageError("--no-subfolders, --mask, --dry-run, --jobs and --newer need a FOLDER, not -");

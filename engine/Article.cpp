@@ -38,13 +38,19 @@
 //    links, outside the boilerplate).
 //
 // 4. Siblings. The container's siblings with a fifth of its points, or
-//    paragraphs of prose with few links, join it.
+//    paragraphs of prose with few links, join it; so does any paragraph of
+//    prose without links outside the boilerplate, wherever it stands: pages
+//    cut into boxes (an event, a product, a holiday flat) keep their text
+//    in blocks that share no container.
 //
 // 5. Clean-up inside. Within the chosen content, boilerplate (step 2),
 //    blocks that are mostly links (menus, tag lists, "read more" lists) and
-//    paragraphs that are one link are left out; so is what follows the last
-//    paragraph of prose (share bars, tags, "related" headings, credits),
-//    but for plain paragraphs, which are the author's closing lines.
+//    paragraphs that are one link are left out, but a block that holds a
+//    paragraph of prose is looked at part by part; so is what follows the
+//    last paragraph of prose or block of text (a table, a list, code) with
+//    few links (share bars, tags, "related" headings, credits), but for
+//    plain paragraphs, which are the author's closing lines. A heading left
+//    with nothing under it headed what was left out.
 //
 // 6. Confidence. When no element stands out (no container, one with less
 //    than a few lines of text, or content that is less than a third of the
@@ -58,6 +64,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 namespace engine::readable {
 
@@ -123,14 +130,14 @@ constexpr std::string_view kBoilerplateNames[] = {
     "comment",  "share",     "sharing", "social",   "related",  "sidebar",  "side-bar", "breadcrumb",
     "cookie",   "consent",   "gdpr",    "newsletter", "subscri", "advert",  "sponsor",  "promo",
     "popup",    "modal",     "widget",  "author",   "byline",   "caption",  "credit",   "copyright",  "footer",   "masthead", "menu",     "navigation", "navbar",
-    "pagination", "pager",   "tagcloud", "tag-list", "taglist", "disqus",  "follow",   "banner",
+    "pagination", "tagcloud", "tag-list", "taglist", "disqus",  "follow",   "banner",
     "skip-link", "skiplink", "toolbar",   "recommend", "most-read", "mostread",
 };
 
 // Whole words of names (between blanks, '-' or '_') of what is not the article.
 constexpr std::string_view kBoilerplateWords[] = {
     "nav", "ad", "ads", "tags", "tag", "meta", "header", "reply", "replies", "rss", "login", "search",
-    "dateline",
+    "dateline", "pager",
 };
 
 // Parts of names of the article's own blocks.
@@ -175,15 +182,24 @@ bool AnyWord(std::string_view marks, const std::string_view (&words)[N])
 
 bool ContentNamed(std::string_view marks) { return AnyPart(marks, kContentNames); }
 
-bool BoilerplateNamed(std::string_view marks)
+// What the names of an element say of it.
+struct NameSigns {
+    bool role = false;        // a role of what is not the article
+    bool boilerplate = false; // a name of what is not the article
+    bool content = false;     // a name of the article's own blocks
+    NameSigns& operator|=(const NameSigns& o)
+    {
+        role |= o.role;
+        boilerplate |= o.boilerplate;
+        content |= o.content;
+        return *this;
+    }
+};
+
+NameSigns SignsOf(std::string_view marks)
 {
-    if (marks.empty())
-        return false;
-    if (AnyPart(marks, kBoilerplateRoles))
-        return true;
-    if (!AnyPart(marks, kBoilerplateNames) && !AnyWord(marks, kBoilerplateWords))
-        return false;
-    return !ContentNamed(marks);
+    return {AnyPart(marks, kBoilerplateRoles),
+            AnyPart(marks, kBoilerplateNames) || AnyWord(marks, kBoilerplateWords), ContentNamed(marks)};
 }
 
 bool BoilerplateKind(Kind kind)
@@ -273,6 +289,8 @@ public:
         for (const std::uint32_t e : content)
             ShowContent(e, shown);
         CutTail(content, shown);
+        ShowStrayProse(shown);
+        DropEmptySections(shown);
         if (TooLittle(shown)) {
             std::fill(shown.begin(), shown.end(), Shown::No);
             ShowAllButNavigation(shown);
@@ -304,6 +322,8 @@ private:
     static constexpr double kLeastShare = 0.3;          // of the page's own text, for the article
     static constexpr double kLinkParagraph = 0.8;       // link density of a paragraph that is a link
     static constexpr std::uint32_t kTailProse = 80;     // characters of a paragraph of prose
+    static constexpr std::uint32_t kStrayProse = 100;   // of a paragraph of prose outside the content
+    static constexpr double kTailLinks = 0.3;           // link density of a block of text that ends the content
     static constexpr double kCleanDensity = 0.5;        // link density of a block of links
     static constexpr double kHoldsArticle = 0.5;        // share of the page's prose no boilerplate holds
     static constexpr double kClimb = 1.3;               // more prose around the container that moves it up
@@ -383,6 +403,23 @@ private:
             bodyProse = std::max(bodyProse, kinds_[e] == Kind::Body ? counts_[e].allProse : 0);
         }
         std::vector<bool> inArticle(elements_.size());
+        // Pages repeat a few names over thousands of elements: each name is
+        // read once. No name part spans two names, so reading them one by one
+        // (each between blanks) finds what reading them together finds.
+        std::unordered_map<std::string_view, NameSigns> signsOfName;
+        const auto boilerplateNamed = [&](std::string_view marks) {
+            NameSigns signs;
+            for (std::size_t at = 1; at < marks.size();) {
+                const std::size_t end = marks.find(' ', at);
+                const std::string_view name = marks.substr(at - 1, end - at + 2); // with its blanks
+                const auto [known, added] = signsOfName.try_emplace(name);
+                if (added)
+                    known->second = SignsOf(name);
+                signs |= known->second;
+                at = end + 1;
+            }
+            return signs.role || ((signs.boilerplate) && !signs.content);
+        };
         for (std::uint32_t e = 0; e < elements_.size(); ++e) {
             const std::uint32_t parent = elements_[e].parent;
             const bool parentIn = parent != kNoElement && counts_[parent].inBoilerplate;
@@ -392,7 +429,7 @@ private:
             // A name is not enough to set aside what holds much of the page:
             // a wrapper named "with-sidebar" may hold the article too.
             c.boilerplate = BoilerplateKind(kinds_[e]) || (kinds_[e] == Kind::Header && !inArticle[e]) ||
-                            BoilerplateNamed(elements_[e].marks);
+                            boilerplateNamed(elements_[e].marks);
             // Neither a name nor a kind is enough to set aside what holds most
             // of the page's prose: a wrapper named "with-sidebar" may hold the
             // article too, and a page whose markup leaves a header or a menu
@@ -563,16 +600,28 @@ private:
         }
     }
 
-    // What follows the last paragraph of prose in the content is left out: the
-    // short lines after an article are its share bars, tags, "related"
-    // headings, dates and credits.
+    static bool ProseParagraph(const Counts& c) { return c.ownProse >= kTailProse && c.ownProseLinks * 3 < c.ownProse; }
+
+    // A table, list, quotation or preformatted block of text more than links:
+    // the body of a manual page ends in them as often as in prose.
+    bool ContentBlock(std::uint32_t e) const
+    {
+        const Kind kind = kinds_[e];
+        const Counts& c = counts_[e];
+        return (kind == Kind::Pre || kind == Kind::Table || kind == Kind::List || kind == Kind::Quote) &&
+               c.chars - c.linkChars >= kTailProse && LinkDensity(c) < kTailLinks;
+    }
+
+    // What follows the last paragraph of prose or block of text in the
+    // content is left out: the short lines after an article are its share
+    // bars, tags, "related" headings, dates and credits.
     void CutTail(const std::vector<std::uint32_t>& content, std::vector<Shown>& shown) const
     {
         std::uint32_t lastProse = kNoElement;
         for (const std::uint32_t root : content) {
             for (std::uint32_t e = root; e <= counts_[root].lastInside; ++e) {
                 const Counts& c = counts_[e];
-                if (shown[e] == Shown::Yes && c.ownProse >= kTailProse && c.ownProseLinks * 3 < c.ownProse)
+                if (shown[e] == Shown::Yes && (ProseParagraph(c) || ContentBlock(e)))
                     lastProse = e;
             }
         }
@@ -591,6 +640,56 @@ private:
         }
     }
 
+    // Paragraphs of prose outside the content and the boilerplate join it:
+    // pages cut into boxes (an event, a holiday flat, a product) keep their
+    // text in blocks that share no container with the one chosen.
+    void ShowStrayProse(std::vector<Shown>& shown) const
+    {
+        for (std::uint32_t e = 0; e < elements_.size(); ++e) {
+            const Counts& c = counts_[e];
+            if (shown[e] == Shown::No && !c.inBoilerplate && ParagraphLike(kinds_[e]) &&
+                c.ownProse >= kStrayProse && c.ownProseLinks == 0) {
+                std::fill(shown.begin() + e, shown.begin() + c.lastInside + 1, Shown::Yes);
+                FrameAround(e, shown);
+            }
+        }
+    }
+
+    // A heading headed what was left out ("Related", "Read more", the heading
+    // of a list of links) when the first text after it is a block of links
+    // left out (a headline, h1, keeps its place before a share bar), or when nothing is shown under it before the next heading of
+    // its rank or above.
+    void DropEmptySections(std::vector<Shown>& shown) const
+    {
+        std::uint32_t open = kNoElement; // the last heading, while nothing is shown under it
+        for (std::uint32_t e = 0; e < elements_.size();) {
+            if (shown[e] == Shown::No) {
+                if (open != kNoElement && counts_[e].chars > 0) {
+                    if (!counts_[e].inBoilerplate && LinkDensity(counts_[e]) > kCleanDensity && Rank(open) > 1)
+                        shown[open] = Shown::No;
+                    open = kNoElement;
+                }
+                e = counts_[e].lastInside + 1;
+                continue;
+            }
+            if (kinds_[e] == Kind::Heading && shown[e] == Shown::Yes) {
+                if (open != kNoElement && Rank(e) <= Rank(open))
+                    shown[open] = Shown::No;
+                open = e;
+                e = counts_[e].lastInside + 1;
+                continue;
+            }
+            if (shown[e] == Shown::Yes && counts_[e].ownChars > 0)
+                open = kNoElement;
+            ++e;
+        }
+        if (open != kNoElement)
+            shown[open] = Shown::No;
+    }
+
+    // 1 for h1, 2 for h2 and so on.
+    int Rank(std::uint32_t heading) const { return page_.Name(elements_[heading].name)[1] - '0'; }
+
     bool LeftOutOfContent(std::uint32_t e) const
     {
         const Counts& c = counts_[e];
@@ -604,7 +703,10 @@ private:
         case Kind::Table:
         case Kind::Form:
         case Kind::Header:
-            return c.chars > 0 && LinkDensity(c) > kCleanDensity;
+            // A block that holds a paragraph of prose is no block of links,
+            // whatever its related links and menus weigh: its parts are
+            // looked at one by one.
+            return c.chars > 0 && LinkDensity(c) > kCleanDensity && c.prose < kTailProse;
         default:
             return false;
         }

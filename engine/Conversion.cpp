@@ -34,18 +34,19 @@ std::string_view OutputExtensionOf(Direction direction, bool markdown)
 }
 
 std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_view baseName,
-                                              const ConversionSettings& settings)
+                                              const ConversionSettings& settings, std::string_view declaredCharset)
 {
     ConvertedOutput output;
     if (settings.direction == Direction::HtmlToText) {
         if (settings.markdown) {
             output.lineText = ReadableHtmlToText(bytes, settings.markdownWidth, ScopeOf(settings.article),
-                                                 TextForm::Markdown);
+                                                 declaredCharset, TextForm::Markdown);
             output.isLineText = true;
             return output;
         }
         if (settings.readable) {
-            output.lineText = ReadableHtmlToText(bytes, settings.charsPerLine, ScopeOf(settings.article));
+            output.lineText =
+                ReadableHtmlToText(bytes, settings.charsPerLine, ScopeOf(settings.article), declaredCharset);
             output.isLineText = true;
             return output;
         }

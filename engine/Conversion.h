@@ -67,8 +67,11 @@ LineText ReadReadableText(FileStore& files, const std::string& path, const ReadL
 
 // The output for a file of content `bytes` whose name has the base name
 // `baseName` (the page's title); nullopt when the direction writes nothing.
+// `declaredCharset`: the page's charset as given beside it (an HTTP header),
+// read by readable text only (ReadableHtmlToText).
 std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_view baseName,
-                                                   const ConversionSettings& settings);
+                                              const ConversionSettings& settings,
+                                              std::string_view declaredCharset = {});
 
 // The output of HTML to text in the defined mode (not readable), from the
 // file's joined text (JoinedText of its bytes, FileStore::LoadJoinedText).

@@ -890,7 +890,7 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
         OutputPath = OutputFolder + BaseName + std::string(extension);
         if (readable) {
             ReadableOutput =
-                readableLines ? std::move(*readableLines) : ReadableHtmlToText(bytes, widthOf(form), scope, form);
+                readableLines ? std::move(*readableLines) : ReadableHtmlToText(bytes, widthOf(form), scope, {}, form);
             CurrentLine = ReadableOutput.empty() ? std::string() : std::string(ReadableOutput.back());
             LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
         } else {

@@ -653,9 +653,8 @@ std::size_t WithoutCutCharacter(std::string_view bytes)
     return n;
 }
 
-// The charset that the first bytes of a page settle: a byte-order mark or
-// the page's own declaration; "" when it takes the whole page to know.
-std::string HeadCharset(std::string_view bytes)
+// The charset of the page's byte-order mark, or "" when it has none.
+std::string ByteOrderMarkCharset(std::string_view bytes)
 {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return std::string(kUtf8Name);
@@ -663,6 +662,15 @@ std::string HeadCharset(std::string_view bytes)
         return "UTF-16LE";
     if (bytes.substr(0, 2) == "\xFE\xFF")
         return "UTF-16BE";
+    return {};
+}
+
+// The charset that the first bytes of a page settle: a byte-order mark or
+// the page's own declaration; "" when it takes the whole page to know.
+std::string HeadCharset(std::string_view bytes)
+{
+    if (std::string marked = ByteOrderMarkCharset(bytes); !marked.empty())
+        return marked;
     return DeclaredCharset(bytes);
 }
 
@@ -680,10 +688,12 @@ std::string PageCharset(std::string_view bytes)
 namespace {
 
 // The page as UTF-8 in `storage`, or, when its bytes are already clean
-// UTF-8, a view of them (no copy of a big page).
-std::string_view PageText(std::string_view bytes, std::string& storage)
+// UTF-8, a view of them (no copy of a big page). A charset given from
+// outside the page (`given`, an iconv name) yields only to a byte-order mark.
+std::string_view PageText(std::string_view bytes, std::string& storage, const std::string& given = {})
 {
-    const std::string charset = PageCharset(bytes);
+    const std::string charset =
+        given.empty() || !ByteOrderMarkCharset(bytes).empty() ? PageCharset(bytes) : given;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     else if (charset.rfind("UTF-16", 0) == 0)
@@ -845,10 +855,11 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
 namespace {
 
 // The lines of a page whose charset needs all of its bytes: converted whole.
-LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageScope scope, TextForm form)
+LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageScope scope, TextForm form,
+                        const std::string& givenCharset = {})
 {
     std::string storage;
-    const std::string_view text = PageText(bytes, storage); // may be a view of `bytes`
+    const std::string_view text = PageText(bytes, storage, givenCharset); // may be a view of `bytes`
     ReadablePage::Parse parse(charsPerLine, scope, form);
     FeedWithoutEndTags(parse.lib, parse.parser.get(), parse.feeder, text, true);
     return parse.Finish();
@@ -867,8 +878,14 @@ LineText ReadablePage::Finish()
     return WholePageLines(gathered_, charsPerLine_, scope_, form_);
 }
 
-LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine, PageScope scope, TextForm form)
+LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine, PageScope scope,
+                            std::string_view declaredCharset, TextForm form)
 {
+    if (!declaredCharset.empty()) {
+        const std::string given = CharsetForLabel(std::string(declaredCharset));
+        if (!given.empty())
+            return WholePageLines(bytes, charsPerLine, scope, form, given);
+    }
     if (HeadCharset(bytes) != kUtf8Name)
         return WholePageLines(bytes, charsPerLine, scope, form); // in place rather than gathered
     ReadablePage page(charsPerLine, scope, form);

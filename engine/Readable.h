@@ -37,9 +37,12 @@ enum class TextForm : std::uint8_t { Plain, Markdown };
 // `charsPerLine` characters of the active code page each. Only a word
 // longer than that is cut, between characters: at the width, or after the
 // last '/', '-', '.' or such separator when one stands in the second half
-// of the line.
+// of the line. `declaredCharset` is a charset label given with the page
+// from outside it (an HTTP Content-Type): when iconv knows it, the page is
+// read in it unless the page begins with a byte-order mark.
 LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine,
-                            PageScope scope = PageScope::WholePage, TextForm form = TextForm::Plain);
+                            PageScope scope = PageScope::WholePage, std::string_view declaredCharset = {},
+                            TextForm form = TextForm::Plain);
 
 // The same conversion for a page handed over in blocks as it is read: the
 // blocks of kBlock bytes from the start of the file, the last one shorter.

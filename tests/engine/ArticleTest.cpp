@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 namespace {
@@ -83,6 +84,13 @@ TEST(ArticleText, APageThatIsAllContentKeepsItsReadableText)
         "archive, then</li><li>run <code>make</code>, and</li></ol><pre>  ./configure\n  make  install</pre>"
         "<p>" + kProse2 + "</p><table><tr><th>Name</th><th>Size</th></tr><tr><td>a.c</td><td>12</td></tr>"
         "</table><blockquote><p>" + kProse3 + "</p></blockquote>",
+        // A manual page that ends in a table and definitions after its last
+        // paragraph, under a site menu.
+        "<title>curses</title><nav><a href=/>Home</a></nav><div class=body><h1>Codes</h1><p>" + kProse1 +
+            "</p><table><tr><th>Code</th><th>Meaning</th></tr><tr><td>ACS_BLOCK</td><td>solid square block"
+            "</td></tr><tr><td>ACS_BOARD</td><td>board of squares</td></tr><tr><td>ACS_BULLET</td>"
+            "<td>bullet</td></tr></table><dl><dt>window.refresh()</dt><dd>Update the display at once.</dd>"
+            "<dt>window.clear()</dt><dd>Like erase(), but also repaint the whole window.</dd></dl></div>",
         // A saved book page: text in a bare body, no paragraphs marked.
         "<html><body>Chapter one<br><br>" + kProse1 + " " + kProse2 + "<br>" + kProse3 + "</body></html>",
         // A short note.
@@ -92,7 +100,8 @@ TEST(ArticleText, APageThatIsAllContentKeepsItsReadableText)
     for (const std::string& page : pages) {
         SCOPED_TRACE(page);
         for (const std::int32_t width : {20, 75}) {
-            EXPECT_EQ(Article(page, width), Whole(page, width));
+            const std::string withoutMenu = std::regex_replace(page, std::regex("<nav>.*</nav>"), "");
+            EXPECT_EQ(Article(page, width), Whole(withoutMenu, width));
         }
     }
 }
@@ -112,6 +121,27 @@ TEST(ArticleText, APageWithoutAnArticleKeepsAllButItsNavigation)
     EXPECT_EQ(lines.back(), "* Chapter 30");
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("Home"), std::string::npos) << line;
+}
+
+// Pages whose boxes do not nest as an article's would: the article's first
+// paragraph shares a row with a list of links, a box of its own stands
+// beside the container, a "related" heading heads only links, and a class
+// name holds a boilerplate word inside another ("apageroot", not "pager").
+TEST(ArticleText, KeepsTheArticleOfAPageCutIntoBoxes)
+{
+    std::string links;
+    for (int i = 1; i <= 12; ++i)
+        links += "<li><a href=/r" + std::to_string(i) + ">Another story of the city, number " +
+                 std::to_string(i) + "</a></li>";
+    const std::string page =
+        "<title>River plan</title><body><section class=apageroot><div class=row><div class=lead><p>" +
+        kProse1 + "</p></div><ul>" + links + "</ul></div><div class=story><p>" + kProse2 +
+        "</p><h3>Read more</h3><ul><li><a href=/m1>Bridge closed for repairs until next month</a></li>"
+        "<li><a href=/m2>A new park opens</a></li></ul><p>" + kProse3 + "</p><p>" + kProse1 +
+        "</p></div></section><div class=box><p>" + kProse2 + " " + kProse3 + "</p></div></body>";
+    const StringList want = {"River plan", "", kProse1, "", kProse2, "", kProse3, "", kProse1, "",
+                             kProse2 + " " + kProse3};
+    EXPECT_EQ(Article(page, 1000), want);
 }
 
 // The article of a page read in blocks, as a run reads it, is the article

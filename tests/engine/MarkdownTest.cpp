@@ -18,7 +18,7 @@ using platform::StringList;
 StringList Markdown(const std::string& page, std::int32_t width = 0,
                     engine::PageScope scope = engine::PageScope::WholePage)
 {
-    return engine::ReadableHtmlToText(page, width, scope, engine::TextForm::Markdown).ToList();
+    return engine::ReadableHtmlToText(page, width, scope, {}, engine::TextForm::Markdown).ToList();
 }
 
 std::string Joined(const StringList& lines)

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> want = Words(engine::ReadableHtmlToText(page, 1 << 20));
     for (const std::int32_t width : {0, 12}) {
         const engine::LineText lines =
-            engine::ReadableHtmlToText(page, width, engine::PageScope::WholePage, engine::TextForm::Markdown);
+            engine::ReadableHtmlToText(page, width, engine::PageScope::WholePage, {}, engine::TextForm::Markdown);
         std::string markdown;
         for (std::size_t i = 0; i < lines.size(); ++i)
             markdown.append(lines[i]).push_back('\n');
