@@ -242,13 +242,9 @@ void TForm1::ShowRunning() { ui_->ButtonConvert->setText(texts::Shown(texts_.sto
 void TForm1::ShowFinished()
 {
     ReturnToIdle();
-    std::string status;
-    if (ui_->CheckBoxSubfolders->isChecked())
-        status = texts::Summary(texts_.summaryConverted, engine_.FileCount, texts_.summaryFiles, engine_.FolderCount,
-                                texts_.summaryFolders);
-    // Folders the run could not read are never passed over in silence.
-    if (const std::int32_t unreadable = engine_.UnreadableFolderCount; unreadable > 0)
-        status += (status.empty() ? "" : "; ") + texts::Fill(texts_.unreadableFolders, {std::to_string(unreadable)});
+    const std::string status = texts_.EndOfRun(ui_->CheckBoxSubfolders->isChecked(), engine_.FileCount,
+                                               engine_.FolderCount, port_.SkippedCount(),
+                                               engine_.UnreadableFolderCount);
     if (!status.empty())
         SetStatus(status);
 }

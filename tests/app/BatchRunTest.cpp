@@ -80,6 +80,7 @@ private slots:
     void readableBoxConvertsAsTheTool();
     void fileErrorEndsTheRunVisibly();
     void skippedConversionIsShown();
+    void summaryCountsTheSkips();
 };
 
 void BatchRunTest::runWithSubfolders()
@@ -433,6 +434,28 @@ void BatchRunTest::skippedConversionIsShown()
     QCOMPARE(w->StatusText(),
              engine::DescribeSkip({"notes.txt", site.Root() + "notes.txt", "notes.txt"}));
     QCOMPARE(ReadAll(site.root / "notes.txt"), std::string("keep me\r\n"));
+}
+
+void BatchRunTest::summaryCountsTheSkips()
+{
+    // Listed under the text-file type, every note would become its own
+    // output: nothing is written, and the summary says so.
+    Site site(false);
+    site.root.Write("one.txt", "1\r\n");
+    site.root.Write("two.txt", "2\r\n");
+    TestWindow w(site.program.Path());
+    Choose(w, site.root.Path());
+    w.ui.FilterComboBox1->setCurrentIndex(1);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w->StatusText(), texts::Summary(6, 0) + "; 2 skipped");
+    QCOMPARE(ReadAll(site.root / "one.txt"), std::string("1\r\n"));
+
+    // A run that skips nothing keeps the summary as it is.
+    w.ui.FilterComboBox1->setCurrentIndex(0);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w->StatusText(), texts::Summary(6, 0));
 }
 
 int RunBatchRunTest(int argc, char** argv)
