@@ -253,6 +253,8 @@ void TForm1::ShowFailed(const std::string& error)
 {
     ReturnToIdle();
     SetStatus(texts_.runFailed + error);
+    // The error names a whole path: the status bar may be too narrow for it.
+    statusLabel_->setToolTip(texts::Shown(statusText_));
 }
 
 void TForm1::EnableConvert(bool enabled) { ui_->ButtonConvert->setEnabled(enabled); }
@@ -291,6 +293,7 @@ void TForm1::SetStatus(const std::string& text)
 {
     statusText_ = text;
     statusLabel_->setText(texts::Shown(text));
+    statusLabel_->setToolTip(QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -324,6 +327,9 @@ void TForm1::ButtonSourceFolderClick()
 
 void TForm1::TakeSourceFolder(const std::string& path)
 {
+    // A run converts the folder it started from: a new source folder stops
+    // it first, as the Stop button does, and then takes its place.
+    run_.StopRun();
     FolderEdit* source = ui_->EditSourceFolder;
     {
         // The folder is listed once, under the text it ends with: the text
