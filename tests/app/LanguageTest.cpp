@@ -565,7 +565,7 @@ void LanguageTest::refusedInputFollowsTheLanguage_data()
     QTest::newRow("Russian, a pipe") << "Russian" << "Is a named pipe"
                                      << "Пропущен p.htm: это не обычный файл (is a named pipe)";
     QTest::newRow("Russian, too large") << "Russian" << ""
-                                        << "Пропущен p.htm: его размер 2000 байт больше предела в 1024 байт";
+                                        << "Пропущен p.htm: его размер в байтах (2000) больше предела (1024)";
 }
 
 // An input the engine refuses unread is shown in the interface language.
