@@ -35,6 +35,7 @@ struct FolderView {
 // active code page (see texts::Fill); the defined texts to begin with.
 struct ReportTexts {
     ReportTexts();
+    std::string convertedFile;      // before the name of a file written
     std::string skippedOwnInput;    // %1 input, %2 its output
     std::string skippedListedInput; // %1 input, %2 its output, %3 the listed input it would replace
     std::string skippedNotRegular;  // %1 input, %2 its output, %3 what is there ("is a symbolic link")
@@ -80,6 +81,8 @@ public:
     // changes nothing.
     void CutOff();
     bool IsCutOff() const { return posted_.IsCutOff(); }
+    // The conversions the run has skipped since it began, until it was cut off.
+    std::int32_t SkippedCount() const;
 
     // --- Worker thread: the end of a run ---
     void PostCompleted();
@@ -136,6 +139,7 @@ private:
     mutable std::mutex mutex_;
     Mirror mirror_;
     Mirror frozen_;
+    std::int32_t skipped_ = 0;
 
     // Worker only: the names the current folder's pass converts.
     FileNames passNames_;

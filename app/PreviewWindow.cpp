@@ -212,7 +212,8 @@ void OutputView::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 
 PreviewTexts::PreviewTexts()
-    : previewTitle(texts::Local(texts::kPreviewTitle)), previewWidth(texts::Local(texts::kPreviewWidth)),
+    : previewTitle(texts::Local(texts::kPreviewTitle)),
+      previewWidth(CountedText(texts::Local(texts::kPreviewWidth))),
       previewFirstPart(texts::Local(texts::kPreviewFirstPart))
 {
 }
@@ -293,8 +294,10 @@ void PreviewWindow::ShowTitleAndNote()
         note = texts::ShownName(name_);
         if (!extension.empty())
             note += QStringLiteral(" \u2192 ") + texts::ShownName(baseName_ + std::string(extension));
-        if (toText && !settings_.markdown)
-            note += texts::Shown(texts::Fill(texts_.previewWidth, {std::to_string(settings_.charsPerLine)}));
+        if (toText && !settings_.markdown) {
+            const std::int32_t width = settings_.charsPerLine;
+            note += texts::Shown(texts::Fill(texts_.previewWidth.For(width), {std::to_string(width)}));
+        }
         if (!start_->whole)
             note += texts::Shown(texts::Fill(
                 texts_.previewFirstPart,

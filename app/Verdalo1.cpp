@@ -242,13 +242,9 @@ void TForm1::ShowRunning() { ui_->ButtonConvert->setText(texts::Shown(texts_.sto
 void TForm1::ShowFinished()
 {
     ReturnToIdle();
-    std::string status;
-    if (ui_->CheckBoxSubfolders->isChecked())
-        status = texts::Summary(texts_.summaryConverted, engine_.FileCount, texts_.summaryFiles, engine_.FolderCount,
-                                texts_.summaryFolders);
-    // Folders the run could not read are never passed over in silence.
-    if (const std::int32_t unreadable = engine_.UnreadableFolderCount; unreadable > 0)
-        status += (status.empty() ? "" : "; ") + texts::Fill(texts_.unreadableFolders, {std::to_string(unreadable)});
+    const std::string status = texts_.EndOfRun(ui_->CheckBoxSubfolders->isChecked(), engine_.FileCount,
+                                               engine_.FolderCount, port_.SkippedCount(),
+                                               engine_.UnreadableFolderCount);
     if (!status.empty())
         SetStatus(status);
 }
@@ -257,6 +253,8 @@ void TForm1::ShowFailed(const std::string& error)
 {
     ReturnToIdle();
     SetStatus(texts_.runFailed + error);
+    // The error names a whole path: the status bar may be too narrow for it.
+    statusLabel_->setToolTip(texts::Shown(statusText_));
 }
 
 void TForm1::EnableConvert(bool enabled) { ui_->ButtonConvert->setEnabled(enabled); }
@@ -295,6 +293,7 @@ void TForm1::SetStatus(const std::string& text)
 {
     statusText_ = text;
     statusLabel_->setText(texts::Shown(text));
+    statusLabel_->setToolTip(QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -328,6 +327,9 @@ void TForm1::ButtonSourceFolderClick()
 
 void TForm1::TakeSourceFolder(const std::string& path)
 {
+    // A run converts the folder it started from: a new source folder stops
+    // it first, as the Stop button does, and then takes its place.
+    run_.StopRun();
     FolderEdit* source = ui_->EditSourceFolder;
     {
         // The folder is listed once, under the text it ends with: the text
