@@ -469,6 +469,7 @@ struct Writer::State {
         bool firstInList = false;
         bool interrupts = false; // may follow its list's parent's text without a blank line
         std::size_t lists = 0;   // an item's: the lists open when it began
+        bool ownList = false;    // an item outside any list: the list it began
     };
     struct ListState {
         bool ordered = false;
@@ -836,29 +837,39 @@ struct Writer::State {
                 return;
             }
         }
-        lastCloser.end = 0; // the span's delimiter will follow a closing one
+        // (A closing delimiter just before stays to be checked: the span's
+        // own delimiter cannot follow it, so its content does.)
         opens.push_back({kind, inlineText.size(), std::move(dest)});
     }
 
     // An emphasis whose closing delimiter follows a punctuation mark closes
     // only before a blank or a punctuation mark: before the letter `next`,
-    // it is taken back and its content left plain.
+    // it is taken back and its content left plain. So are those it closed
+    // right after (their closing delimiters then meet the letter too).
     void CheckLastCloser(const std::string& next)
     {
-        if (lastCloser.end != inlineText.size() || lastCloser.end == 0)
-            return;
-        lastCloser.end = 0;
-        if (IsBlank(next[0]) || IsAsciiPunct(next[0]) || BlankAt(next, 0) > 0)
-            return;
-        const std::size_t d = lastCloser.length;
-        const std::size_t closer = inlineText.size() - d;
-        inlineText.erase(closer, d);
-        inlineText.erase(lastCloser.from, d);
-        for (Open& o : opens) {
-            if (o.pos != kNone)
-                o.pos -= (o.pos >= closer + d ? d : 0) + (o.pos >= lastCloser.from + d ? d : 0);
+        const bool closes = IsBlank(next[0]) || IsAsciiPunct(next[0]) || BlankAt(next, 0) > 0;
+        while (!closes && !closers.empty() && closers.back().end == inlineText.size()) {
+            const Closer last = closers.back();
+            closers.pop_back();
+            const std::size_t d = last.length;
+            const std::size_t closer = inlineText.size() - d;
+            inlineText.erase(closer, d);
+            inlineText.erase(last.from, d);
+            auto shifted = [&](std::size_t pos) {
+                return pos - (pos >= closer + d ? d : 0) - (pos >= last.from + d ? d : 0);
+            };
+            for (Open& o : opens) {
+                if (o.pos != kNone)
+                    o.pos = shifted(o.pos);
+            }
+            for (Closer& c : closers) {
+                c.from = shifted(c.from);
+                c.end = shifted(c.end);
+            }
+            lastCode.end = 0;
         }
-        lastCode.end = 0;
+        closers.clear();
     }
 
     static std::size_t BlankAt(const std::string& text, std::size_t at)
@@ -890,6 +901,7 @@ struct Writer::State {
         if (open.kind == Kind::Link) {
             inlineText.insert(to, "]" + open.dest);
             inlineText.insert(from, "[");
+            closers.clear(); // a closing delimiter before "]" closes
             EscapeBang(from);
             return;
         }
@@ -905,8 +917,18 @@ struct Writer::State {
             return;
         inlineText.insert(to, delimiter);
         inlineText.insert(from, delimiter);
-        if (IsAsciiPunct(inlineText[to + delimiter.size() - 1]))
-            lastCloser = {from, delimiter.size(), to + 2 * delimiter.size()};
+        const std::size_t d = delimiter.size();
+        if (!IsAsciiPunct(inlineText[to + d - 1])) {
+            closers.clear();
+            return;
+        }
+        // Those closed right before this one stay to be checked with it.
+        std::erase_if(closers, [&](const Closer& c) { return c.end != to; });
+        for (Closer& c : closers) {
+            c.from += c.from >= from ? d : 0;
+            c.end += d;
+        }
+        closers.push_back({from, d, to + 2 * d});
     }
 
     // True when the character at `at` is escaped by a backslash.
@@ -934,14 +956,14 @@ struct Writer::State {
                 ++o.pos;
         }
         lastCode.end = 0;
-        lastCloser.end = 0;
+        closers.clear();
     }
 
     void Image(const Attrs& a)
     {
         Settle();
         lastCode.end = 0;
-        lastCloser.end = 0;
+        closers.clear();
         const std::size_t at = inlineText.size();
         inlineText += "![";
         inlineText += Escaped(Collapsed(a.alt), '[', pipes);
@@ -990,7 +1012,7 @@ struct Writer::State {
             CloseSpan(*it);
         std::string text = std::move(inlineText);
         inlineText.clear();
-        lastCloser.end = 0;
+        closers.clear();
         lastCode.end = 0;
         for (Open& o : opens) {
             if (o.pos != kNone)
@@ -1080,9 +1102,15 @@ struct Writer::State {
         return n;
     }
 
-    bool MarkerPending() const
+    // The outermost item whose marker is still to be written: the line
+    // written next begins with its marker (and those of items inside it).
+    const Container* FirstPendingItem() const
     {
-        return !containers.empty() && !containers.back().quote && containers.back().markerPending;
+        for (const Container& c : containers) {
+            if (!c.quote && c.markerPending)
+                return &c;
+        }
+        return nullptr;
     }
 
     // Writes a block's lines, after a blank line where blocks need one.
@@ -1092,10 +1120,8 @@ struct Writer::State {
             return;
         if (needBlank && !lines.empty()) {
             bool blank = true;
-            if (MarkerPending()) {
-                const Container& item = containers.back();
-                blank = item.firstInList && !item.interrupts;
-            }
+            if (const Container* item = FirstPendingItem())
+                blank = item->firstInList && !item->interrupts;
             if (blank && !lines.empty() && lines.back().size() > 0)
                 EmitLine({}, true);
         }
@@ -1126,10 +1152,10 @@ struct Writer::State {
 
     void StartItem()
     {
-        if (lists.empty()) {
+        const bool loose = lists.empty();
+        if (loose) {
             lists.push_back(ListState());
             itemsInList.push_back(0);
-            looseItem = true;
         }
         ListState& list = lists.back();
         Container item;
@@ -1137,10 +1163,14 @@ struct Writer::State {
         item.indent = item.marker.size();
         item.markerPending = true;
         const bool inItem = containers.size() > 0 && !containers.back().quote;
-        // An item inside an item of the same list begins a list of its own
-        // there.
-        item.firstInList = itemsInList.back()++ == 0 || (inItem && containers.back().lists == lists.size());
+        // An item inside an item of the same list (or inside a quote in
+        // one) begins a list of its own there.
+        const bool insideSibling = std::any_of(containers.begin(), containers.end(), [this](const Container& c) {
+            return !c.quote && c.lists == lists.size();
+        });
+        item.firstInList = itemsInList.back()++ == 0 || insideSibling;
         item.lists = lists.size();
+        item.ownList = loose;
         item.interrupts = inItem && (!list.ordered || (item.marker.rfind("1", 0) == 0 && item.marker.size() == 3));
         containers.push_back(item);
         if (!item.firstInList)
@@ -1153,19 +1183,25 @@ struct Writer::State {
     {
         if (containers.empty() || containers.back().quote)
             return;
-        if (containers.back().markerPending) {
+        // An empty item of a bullet list is left out (readable text shows
+        // nothing of it, and the markers of empty items inside one another
+        // would make a rule: "- - -"); one of an ordered list keeps the
+        // numbers of those after it.
+        const bool dropped = containers.back().markerPending && !lists.empty() && !lists.back().ordered;
+        if (dropped) {
+            --itemsInList.back();
+        } else if (containers.back().markerPending) {
             const bool first = containers.back().firstInList;
             if (!first)
                 needBlank = false;
             WriteBlock({std::string()});
         }
+        const Container item = containers.back();
         containers.pop_back();
         needBlank = true; // but the next item of the list follows at once (StartItem)
-        if (looseItem) {
-            lists.pop_back();
-            itemsInList.pop_back();
-            looseItem = false;
-            needBlank = true;
+        if (item.ownList) {
+            lists.resize(item.lists - 1);
+            itemsInList.resize(item.lists - 1);
         }
     }
 
@@ -1185,10 +1221,14 @@ struct Writer::State {
         preText.clear();
         if (!text.empty() && text.front() == '\n')
             text.erase(0, 1);
+        const bool nothing = text.empty();
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
             text.pop_back();
-        if (text.find_first_not_of(" \t\n\f") == std::string::npos)
+        if (text.find_first_not_of(" \t\n\f") == std::string::npos) {
+            if (!nothing && cellMode == 0)
+                WriteBlock({"```", std::string(), std::string(), "```"});
             return;
+        }
         if (cellMode > 0) {
             for (char& c : text) {
                 if (IsBlank(c))
@@ -1224,7 +1264,7 @@ struct Writer::State {
         keptAttrs.clear();
         static const Attrs kNoAttrs;
         auto attrsOf = [&](const Kept& k) -> const Attrs& { return k.attrs ? attrs[k.attrs - 1] : kNoAttrs; };
-        if (LaysOutBlocksOf(events)) {
+        if (LaysOutBlocksOf(events, text)) {
             // The outer table's own elements stand for blocks; a table
             // inside is kept and written in its turn.
             for (std::size_t i = 0; i < events.size(); ++i) {
@@ -1251,7 +1291,7 @@ struct Writer::State {
                 CloseSpan(*it);
             std::string t = std::move(inlineText);
             inlineText.clear();
-        lastCloser.end = 0;
+        closers.clear();
         lastCode.end = 0;
             for (Open& o : opens) {
                 if (o.pos != kNone)
@@ -1381,12 +1421,29 @@ struct Writer::State {
     }
 
     // A table whose cells hold blocks (or that has a single cell) lays them
-    // out: its cells are written as the blocks they hold.
-    static bool LaysOutBlocksOf(const std::vector<Kept>& events)
+    // out: its cells are written as the blocks they hold. So does one with
+    // text outside its cells (a caption, say) between cells with text: a
+    // pipe table could not give them in the page's order.
+    static bool LaysOutBlocksOf(const std::vector<Kept>& events, const std::string& text)
     {
         int tables = 0;
         std::size_t cells = 0;
+        bool begun = false, inCell = false, textBetween = false;
         for (const Kept& k : events) {
+            const bool shows =
+                (k.type == Kept::Type::Text &&
+                 std::any_of(text.begin() + static_cast<std::ptrdiff_t>(k.text),
+                             text.begin() + static_cast<std::ptrdiff_t>(k.text + k.size), [](char c) { return !IsBlank(c); })) ||
+                (k.type == Kept::Type::Start && k.kind == Kind::Image);
+            if (shows) {
+                if (inCell && textBetween)
+                    return true;
+                textBetween = textBetween || (!inCell && begun);
+            }
+            if (k.kind == Kind::Row || k.kind == Kind::Cell || k.kind == Kind::Caption || k.kind == Kind::TablePart) {
+                inCell = k.type == Kept::Type::Start && k.kind == Kind::Cell;
+                begun = begun || (k.type == Kept::Type::Start && (k.kind == Kind::Row || k.kind == Kind::Cell));
+            }
             if (k.type != Kept::Type::Start)
                 continue;
             switch (k.kind) {
@@ -1471,7 +1528,6 @@ struct Writer::State {
     std::vector<Container> containers;
     std::vector<ListState> lists;
     std::vector<int> itemsInList;
-    bool looseItem = false; // an item outside any list made a list of its own
     std::size_t listEndLine = kNone;
     std::size_t listEndDepth = 0;
     char lastDelimiter = '-';
@@ -1483,8 +1539,9 @@ struct Writer::State {
     struct Closer {
         std::size_t from = 0;   // where its opening delimiter stands
         std::size_t length = 0; // of each delimiter
-        std::size_t end = 0;    // the end of the closing delimiter; 0: none to check
-    } lastCloser;
+        std::size_t end = 0;    // the end of its closing delimiter
+    };
+    std::vector<Closer> closers; // after punctuation, at the end of `inlineText`, innermost first
     struct CodeWritten {
         std::size_t begin = 0, end = 0; // the last code span in `inlineText`; end 0: none
         std::string text;
@@ -1571,3 +1628,5 @@ void BaseWatch::Start(std::string_view name, readable::Attributes attributes)
 }
 
 } // namespace engine::markdown
+
+

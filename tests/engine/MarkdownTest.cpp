@@ -147,6 +147,36 @@ TEST(MarkdownText, EmphasisThatMarkdownCannotSayIsText)
     CheckAll(cases);
 }
 
+// Odd nestings: what the Markdown says, and the words it renders to.
+TEST(MarkdownText, OddNestingsKeepTheirWords)
+{
+    const Case cases[] = {
+        // Empty items of a bullet list are left out: their markers on one
+        // line would make a rule.
+        {"<ul><li><ul><li><ul><li></li></ul></li></ul></li><li>a</li></ul>", {"- a"}},
+        // An item outside any list ends only its own list.
+        {"<li>a<ol start=7><li>b</li><li>c</li></ol></li><p>d</p>", {"- a", "", "  7. b", "  8. c", "", "d"}},
+        // A list that cannot interrupt a paragraph begins a line of markers.
+        {"<p>p</p><ol start=7><li><ul><li>x</li></ul></li></ol>", {"p", "", "7. - x"}},
+        // An item inside a quote inside an item of its list.
+        {"<ol start=7><li>a<blockquote><p>q</p><li>b</li></blockquote></li></ol>",
+         {"7. a", "   >", "   > q", "   >", "   > 8. b"}},
+        // A code block of blanks still shows its item.
+        {"<ul><li><pre> </pre></li><li>b</li></ul>", {"- ```", "", "", "  ```", "- b"}},
+        // Emphasis taken back before a letter, with those it closed around
+        // and whatever follows it.
+        {"<p><em><del>x)</del></em>y <em>a.</em><em>b</em></p>", {"x)y a.*b*"}},
+        // Text between a table's rows: the table is written as its blocks.
+        {"<table><tr><td>a</td><td>b</td></tr><caption>cap</caption><tr><td>c</td><td>d</td></tr></table>",
+         {"a", "", "b", "", "cap", "", "c", "", "d"}},
+    };
+    CheckAll(cases);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ExpectSameWords(c.page);
+    }
+}
+
 // With a width, paragraphs are filled, and no line begins with a word that
 // would begin a block.
 TEST(MarkdownText, FillsParagraphsAtAWidth)
