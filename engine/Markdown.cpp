@@ -596,9 +596,23 @@ struct Writer::State {
                 ListState list;
                 list.ordered = a.ordered;
                 list.next = std::clamp(a.start, 0L, 999999999L);
-                list.delimiter = a.ordered ? '.' : '-';
-                if (listEndLine == lines.size() && listEndDepth == containers.size())
-                    list.delimiter = a.ordered ? (lastDelimiter == '.' ? ')' : '.') : (lastDelimiter == '-' ? '*' : '-');
+                const bool adjacent = listEndLine == lines.size() && listEndDepth == containers.size();
+                if (a.ordered) {
+                    list.delimiter = adjacent && lastDelimiter == '.' ? ')' : '.';
+                } else {
+                    // Not the bullet of a list just ended (the two would be
+                    // one), nor that of the item whose marker begins the
+                    // same line ("- - -" would be a rule).
+                    const char outer = !containers.empty() && !containers.back().quote &&
+                                               containers.back().markerPending
+                                           ? containers.back().marker[0]
+                                           : 0;
+                    for (const char bullet : {'-', '*', '+'}) {
+                        list.delimiter = bullet;
+                        if (bullet != outer && !(adjacent && bullet == lastDelimiter))
+                            break;
+                    }
+                }
                 lists.push_back(list);
                 itemsInList.push_back(0);
             }
@@ -1159,7 +1173,11 @@ struct Writer::State {
         }
         ListState& list = lists.back();
         Container item;
-        item.marker = list.ordered ? std::to_string(list.next++) + list.delimiter + " " : std::string(1, list.delimiter) + " ";
+        char bullet = list.delimiter;
+        if (!list.ordered && !containers.empty() && !containers.back().quote && containers.back().markerPending &&
+            containers.back().marker[0] == bullet)
+            bullet = bullet == '-' ? '*' : '-'; // "- - -" would be a rule
+        item.marker = list.ordered ? std::to_string(list.next++) + list.delimiter + " " : std::string(1, bullet) + " ";
         item.indent = item.marker.size();
         item.markerPending = true;
         const bool inItem = containers.size() > 0 && !containers.back().quote;
@@ -1184,10 +1202,13 @@ struct Writer::State {
         if (containers.empty() || containers.back().quote)
             return;
         // An empty item of a bullet list is left out (readable text shows
-        // nothing of it, and the markers of empty items inside one another
-        // would make a rule: "- - -"); one of an ordered list keeps the
-        // numbers of those after it.
-        const bool dropped = containers.back().markerPending && !lists.empty() && !lists.back().ordered;
+        // nothing of it), but where it begins the item it is in (it takes
+        // the place of that item's marker, shown no more); one of an
+        // ordered list keeps the numbers of those after it.
+        const bool inPendingItem = containers.size() > 1 && !containers[containers.size() - 2].quote &&
+                                   containers[containers.size() - 2].markerPending;
+        const bool dropped =
+            containers.back().markerPending && !lists.empty() && !lists.back().ordered && !inPendingItem;
         if (dropped) {
             --itemsInList.back();
         } else if (containers.back().markerPending) {

@@ -151,9 +151,12 @@ TEST(MarkdownText, EmphasisThatMarkdownCannotSayIsText)
 TEST(MarkdownText, OddNestingsKeepTheirWords)
 {
     const Case cases[] = {
-        // Empty items of a bullet list are left out: their markers on one
-        // line would make a rule.
-        {"<ul><li><ul><li><ul><li></li></ul></li></ul></li><li>a</li></ul>", {"- a"}},
+        // Empty items of a bullet list are left out, but where they begin
+        // an item (readable text shows neither marker); markers on one line
+        // differ, or they would make a rule.
+        {"<ul><li>x</li><li></li><li><ul><li><ul><li></li></ul></li></ul></li><li>a</li></ul>",
+         {"- x", "- * -", "- a"}},
+        {"<body><li><dl><dt><li></li><blockquote>q</blockquote>", {"- *", "  >", "  > q"}},
         // An item outside any list ends only its own list.
         {"<li>a<ol start=7><li>b</li><li>c</li></ol></li><p>d</p>", {"- a", "", "  7. b", "  8. c", "", "d"}},
         // A list that cannot interrupt a paragraph begins a line of markers.
