@@ -470,6 +470,7 @@ struct Writer::State {
         bool interrupts = false; // may follow its list's parent's text without a blank line
         std::size_t lists = 0;   // an item's: the lists open when it began
         bool ownList = false;    // an item outside any list: the list it began
+        bool shown = false;      // text of it written (readable text then shows its marker)
     };
     struct ListState {
         bool ordered = false;
@@ -666,7 +667,7 @@ struct Writer::State {
         case Kind::Hr:
             BlockBoundary();
             if (cellMode == 0)
-                WriteBlock({"___"});
+                WriteBlock({"___"}, false);
             break;
         case Kind::Inline:
             break;
@@ -1127,11 +1128,16 @@ struct Writer::State {
         return nullptr;
     }
 
-    // Writes a block's lines, after a blank line where blocks need one.
-    void WriteBlock(const std::vector<std::string>& block)
+    // Writes a block's lines, after a blank line where blocks need one;
+    // `words`: it shows text (not a rule, say).
+    void WriteBlock(const std::vector<std::string>& block, bool words = true)
     {
         if (block.empty())
             return;
+        if (words) {
+            for (Container& c : containers)
+                c.shown = true;
+        }
         if (needBlank && !lines.empty()) {
             bool blank = true;
             if (const Container* item = FirstPendingItem())
@@ -1202,11 +1208,11 @@ struct Writer::State {
         if (containers.empty() || containers.back().quote)
             return;
         // An empty item of a bullet list is left out (readable text shows
-        // nothing of it), but where it begins the item it is in (it takes
-        // the place of that item's marker, shown no more); one of an
+        // nothing of it), but where it comes before any text of the item
+        // it is in (readable text then shows neither marker); one of an
         // ordered list keeps the numbers of those after it.
         const bool inPendingItem = containers.size() > 1 && !containers[containers.size() - 2].quote &&
-                                   containers[containers.size() - 2].markerPending;
+                                   !containers[containers.size() - 2].shown;
         const bool dropped =
             containers.back().markerPending && !lists.empty() && !lists.back().ordered && !inPendingItem;
         if (dropped) {
@@ -1247,7 +1253,7 @@ struct Writer::State {
             text.pop_back();
         if (text.find_first_not_of(" \t\n\f") == std::string::npos) {
             if (!nothing && cellMode == 0)
-                WriteBlock({"```", std::string(), std::string(), "```"});
+                WriteBlock({"```", std::string(), std::string(), "```"}, false);
             return;
         }
         if (cellMode > 0) {

@@ -157,6 +157,7 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         {"<ul><li>x</li><li></li><li><ul><li><ul><li></li></ul></li></ul></li><li>a</li></ul>",
          {"- x", "- * -", "- a"}},
         {"<body><li><dl><dt><li></li><blockquote>q</blockquote>", {"- *", "  >", "  > q"}},
+        {"<body><li><hr><b><li></b>x", {"- ___", "  -", "", "  x"}},
         // An item outside any list ends only its own list.
         {"<li>a<ol start=7><li>b</li><li>c</li></ol></li><p>d</p>", {"- a", "", "  7. b", "  8. c", "", "d"}},
         // A list that cannot interrupt a paragraph begins a line of markers.
