@@ -1211,8 +1211,13 @@ struct Writer::State {
         // nothing of it), but where it comes before any text of the item
         // it is in (readable text then shows neither marker); one of an
         // ordered list keeps the numbers of those after it.
-        const bool inPendingItem = containers.size() > 1 && !containers[containers.size() - 2].quote &&
-                                   !containers[containers.size() - 2].shown;
+        bool inPendingItem = false;
+        for (std::size_t i = containers.size() - 1; i-- > 0;) {
+            if (!containers[i].quote) {
+                inPendingItem = !containers[i].shown;
+                break;
+            }
+        }
         const bool dropped =
             containers.back().markerPending && !lists.empty() && !lists.back().ordered && !inPendingItem;
         if (dropped) {

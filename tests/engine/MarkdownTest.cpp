@@ -158,6 +158,7 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
          {"- x", "- * -", "- a"}},
         {"<body><li><dl><dt><li></li><blockquote>q</blockquote>", {"- *", "  >", "  > q"}},
         {"<body><li><hr><b><li></b>x", {"- ___", "  -", "", "  x"}},
+        {"<body><li><blockquote><li></li></blockquote>x", {"- > -", "", "  x"}},
         // An item outside any list ends only its own list.
         {"<li>a<ol start=7><li>b</li><li>c</li></ol></li><p>d</p>", {"- a", "", "  7. b", "  8. c", "", "d"}},
         // A list that cannot interrupt a paragraph begins a line of markers.
