@@ -314,9 +314,15 @@ std::string Destination(std::string_view url, const std::string* title, bool inT
     return out;
 }
 
-// A code span of `code` (blanks collapsed) with enough backticks.
+// Backtick runs longer than this are not read as a code span's (cmark-gfm).
+constexpr std::size_t kLongestFence = 80;
+
+// A code span of `code` (blanks collapsed) with enough backticks; escaped
+// text when it holds a run of backticks too long for a fence.
 std::string CodeSpan(std::string code, bool inTable)
 {
+    if (LongestRun(code, '`') >= kLongestFence)
+        return Escaped(code, 0, inTable);
     const std::string fence(LongestRun(code, '`') + 1, '`');
     const bool pad = code.front() == '`' || code.back() == '`' || (code.front() == ' ' && code.back() == ' ');
     std::string out = fence;

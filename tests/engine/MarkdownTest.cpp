@@ -150,6 +150,9 @@ TEST(MarkdownText, EmphasisThatMarkdownCannotSayIsText)
 // Odd nestings: what the Markdown says, and the words it renders to.
 TEST(MarkdownText, OddNestingsKeepTheirWords)
 {
+    std::string escapedTicks;
+    for (int i = 0; i < 80; ++i)
+        escapedTicks += "\\`";
     const Case cases[] = {
         // Empty items of a bullet list are left out, but where they begin
         // an item (readable text shows neither marker); markers on one line
@@ -171,6 +174,8 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         // Emphasis taken back before a letter, with those it closed around
         // and whatever follows it.
         {"<p><em><del>x)</del></em>y <em>a.</em><em>b</em></p>", {"x)y a.*b*"}},
+        // A run of backticks too long for a code span's fence: text.
+        {"<p>a <code>" + std::string(80, '`') + "</code></p>", {"a " + escapedTicks}},
         // Text between a table's rows: the table is written as its blocks.
         {"<table><tr><td>a</td><td>b</td></tr><caption>cap</caption><tr><td>c</td><td>d</td></tr></table>",
          {"a", "", "b", "", "cap", "", "c", "", "d"}},
