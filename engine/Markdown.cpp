@@ -1185,20 +1185,36 @@ struct Writer::State {
         }
         ListState& list = lists.back();
         Container item;
-        char bullet = list.delimiter;
-        if (!list.ordered && !containers.empty() && !containers.back().quote && containers.back().markerPending &&
-            containers.back().marker[0] == bullet)
-            bullet = bullet == '-' ? '*' : '-'; // "- - -" would be a rule
-        item.marker = list.ordered ? std::to_string(list.next++) + list.delimiter + " " : std::string(1, bullet) + " ";
-        item.indent = item.marker.size();
-        item.markerPending = true;
-        const bool inItem = containers.size() > 0 && !containers.back().quote;
+        // The item's delimiter: not that of a list ended just before (the
+        // two would make one list) when it begins a list, nor the bullet of
+        // the item whose marker begins the same line ("- - -" would be a
+        // rule).
+        const bool inItem = !containers.empty() && !containers.back().quote;
         // An item inside an item of the same list (or inside a quote in
         // one) begins a list of its own there.
         const bool insideSibling = std::any_of(containers.begin(), containers.end(), [this](const Container& c) {
             return !c.quote && c.lists == lists.size();
         });
         item.firstInList = itemsInList.back()++ == 0 || insideSibling;
+        const bool afterList =
+            item.firstInList && listEndLine == lines.size() && listEndDepth == containers.size();
+        char delimiter = list.delimiter;
+        if (list.ordered) {
+            if (afterList && delimiter == lastDelimiter)
+                delimiter = delimiter == '.' ? ')' : '.';
+        } else {
+            const char outer = inItem && containers.back().markerPending ? containers.back().marker[0] : 0;
+            if (delimiter == outer || (afterList && delimiter == lastDelimiter)) {
+                for (const char bullet : {'-', '*', '+'}) {
+                    delimiter = bullet;
+                    if (bullet != outer && !(afterList && bullet == lastDelimiter))
+                        break;
+                }
+            }
+        }
+        item.marker = list.ordered ? std::to_string(list.next++) + delimiter + " " : std::string(1, delimiter) + " ";
+        item.indent = item.marker.size();
+        item.markerPending = true;
         item.lists = lists.size();
         item.ownList = loose;
         item.interrupts = inItem && (!list.ordered || (item.marker.rfind("1", 0) == 0 && item.marker.size() == 3));

@@ -166,6 +166,8 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         {"<li>a<ol start=7><li>b</li><li>c</li></ol></li><p>d</p>", {"- a", "", "  7. b", "  8. c", "", "d"}},
         // A list that cannot interrupt a paragraph begins a line of markers.
         {"<p>p</p><ol start=7><li><ul><li>x</li></ul></li></ol>", {"p", "", "7. - x"}},
+        // An item that begins a list of its own right after another list.
+        {"<ol><li>a<ol><li>b</li></ol><del><li>c</li></del></li></ol>", {"1. a", "   1. b", "", "   2) ~~c~~"}},
         // An item inside a quote inside an item of its list.
         {"<ol start=7><li>a<blockquote><p>q</p><li>b</li></blockquote></li></ol>",
          {"7. a", "   >", "   > q", "   >", "   > 8. b"}},
