@@ -477,6 +477,14 @@ struct Writer::State {
         std::size_t lists = 0;   // an item's: the lists open when it began
         bool ownList = false;    // an item outside any list: the list it began
         bool shown = false;      // text of it written (readable text then shows its marker)
+        long number = 0;         // an item's number (ordered lists)
+        char delimiter = 0;      // and the delimiter of its marker
+    };
+    // The item that ended last at a depth of containers.
+    struct Sibling {
+        std::size_t lists = kNone; // the lists open when it began
+        long next = 0;             // the number Markdown gives the item after it
+        char delimiter = 0;
     };
     struct ListState {
         bool ordered = false;
@@ -1198,10 +1206,22 @@ struct Writer::State {
         item.firstInList = itemsInList.back()++ == 0 || insideSibling;
         const bool afterList =
             item.firstInList && listEndLine == lines.size() && listEndDepth == containers.size();
-        char delimiter = list.delimiter;
+        // The item before it in the same Markdown list, if any: Markdown
+        // numbers the items of a list one by one from the first, so an item
+        // whose number is not the next begins a list of its own.
+        const std::size_t depth = containers.size();
+        const Sibling* before = !item.firstInList && depth < siblings.size() && siblings[depth].lists == lists.size()
+                                    ? &siblings[depth]
+                                    : nullptr;
+        const long number = list.next++;
+        char delimiter = before ? before->delimiter : list.delimiter;
         if (list.ordered) {
-            if (afterList && delimiter == lastDelimiter)
+            if (before && number != before->next) {
                 delimiter = delimiter == '.' ? ')' : '.';
+                item.firstInList = true;
+            } else if (afterList && delimiter == lastDelimiter) {
+                delimiter = delimiter == '.' ? ')' : '.';
+            }
         } else {
             const char outer = inItem && containers.back().markerPending ? containers.back().marker[0] : 0;
             if (delimiter == outer || (afterList && delimiter == lastDelimiter)) {
@@ -1210,9 +1230,12 @@ struct Writer::State {
                     if (bullet != outer && !(afterList && bullet == lastDelimiter))
                         break;
                 }
+                item.firstInList = true;
             }
         }
-        item.marker = list.ordered ? std::to_string(list.next++) + delimiter + " " : std::string(1, delimiter) + " ";
+        item.marker = list.ordered ? std::to_string(number) + delimiter + " " : std::string(1, delimiter) + " ";
+        item.number = number;
+        item.delimiter = delimiter;
         item.indent = item.marker.size();
         item.markerPending = true;
         item.lists = lists.size();
@@ -1252,6 +1275,9 @@ struct Writer::State {
         }
         const Container item = containers.back();
         containers.pop_back();
+        if (siblings.size() <= containers.size())
+            siblings.resize(containers.size() + 1);
+        siblings[containers.size()] = {item.lists, item.number + 1, item.delimiter};
         needBlank = true; // but the next item of the list follows at once (StartItem)
         if (item.ownList) {
             lists.resize(item.lists - 1);
@@ -1581,6 +1607,7 @@ struct Writer::State {
     bool needBlank = false;
     std::vector<Container> containers;
     std::vector<ListState> lists;
+    std::vector<Sibling> siblings;
     std::vector<int> itemsInList;
     std::size_t listEndLine = kNone;
     std::size_t listEndDepth = 0;

@@ -168,6 +168,10 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         {"<p>p</p><ol start=7><li><ul><li>x</li></ul></li></ol>", {"p", "", "7. - x"}},
         // An item that begins a list of its own right after another list.
         {"<ol><li>a<ol><li>b</li></ol><del><li>c</li></del></li></ol>", {"1. a", "   1. b", "", "   2) ~~c~~"}},
+        // Markdown numbers a list's items one by one: an item whose number
+        // is not the next begins a list.
+        {"<ol start=7><li>a<div><li>b</li><li>c</li></div></li><li>d</li></ol>",
+         {"7. a", "", "   8. b", "", "   9. c", "", "10) d"}},
         // An item inside a quote inside an item of its list.
         {"<ol start=7><li>a<blockquote><p>q</p><li>b</li></blockquote></li></ol>",
          {"7. a", "   >", "   > q", "   >", "   > 8. b"}},
