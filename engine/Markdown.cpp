@@ -485,6 +485,7 @@ struct Writer::State {
         std::size_t lists = kNone; // the lists open when it began
         long next = 0;             // the number Markdown gives the item after it
         char delimiter = 0;
+        std::size_t line = kNone; // the lines written when it ended
     };
     struct ListState {
         bool ordered = false;
@@ -1215,19 +1216,25 @@ struct Writer::State {
                                     : nullptr;
         const long number = list.next++;
         char delimiter = before ? before->delimiter : list.delimiter;
+        // A list beginning right after an item of another list at its depth
+        // (a list inside a list) is not that list either.
+        const char afterItem = item.firstInList && depth < siblings.size() && siblings[depth].line == lines.size()
+                                   ? siblings[depth].delimiter
+                                   : 0;
+        const char ended = afterList ? lastDelimiter : 0;
         if (list.ordered) {
             if (before && number != before->next) {
                 delimiter = delimiter == '.' ? ')' : '.';
                 item.firstInList = true;
-            } else if (afterList && delimiter == lastDelimiter) {
+            } else if (delimiter == afterItem || (delimiter == ended && afterItem == 0)) {
                 delimiter = delimiter == '.' ? ')' : '.';
             }
         } else {
             const char outer = inItem && containers.back().markerPending ? containers.back().marker[0] : 0;
-            if (delimiter == outer || (afterList && delimiter == lastDelimiter)) {
+            if (delimiter == outer || delimiter == ended || delimiter == afterItem) {
                 for (const char bullet : {'-', '*', '+'}) {
                     delimiter = bullet;
-                    if (bullet != outer && !(afterList && bullet == lastDelimiter))
+                    if (bullet != outer && bullet != afterItem && bullet != ended)
                         break;
                 }
                 item.firstInList = true;
@@ -1277,7 +1284,7 @@ struct Writer::State {
         containers.pop_back();
         if (siblings.size() <= containers.size())
             siblings.resize(containers.size() + 1);
-        siblings[containers.size()] = {item.lists, item.number + 1, item.delimiter};
+        siblings[containers.size()] = {item.lists, item.number + 1, item.delimiter, lines.size()};
         needBlank = true; // but the next item of the list follows at once (StartItem)
         if (item.ownList) {
             lists.resize(item.lists - 1);

@@ -171,7 +171,8 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         // Markdown numbers a list's items one by one: an item whose number
         // is not the next begins a list.
         {"<ol start=7><li>a<div><li>b</li><li>c</li></div></li><li>d</li></ol>",
-         {"7. a", "", "   8. b", "", "   9. c", "", "10) d"}},
+         {"7. a", "", "   8. b", "", "   9) c", "", "10) d"}},
+        {"<ol start=7><li>a</li><ol start=7><li>b</li></ol></ol>", {"7. a", "", "7) b"}},
         // An item inside a quote inside an item of its list.
         {"<ol start=7><li>a<blockquote><p>q</p><li>b</li></blockquote></li></ol>",
          {"7. a", "   >", "   > q", "   >", "   > 8. b"}},
