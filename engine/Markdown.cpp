@@ -935,7 +935,7 @@ struct Writer::State {
             EscapeBang(from);
             return;
         }
-        const std::string_view delimiter = open.kind == Kind::Em ? "*" : open.kind == Kind::Strong ? "**" : "~~";
+        std::string_view delimiter = open.kind == Kind::Em ? "*" : open.kind == Kind::Strong ? "**" : "~~";
         // An opening delimiter between a letter and a punctuation mark opens
         // nothing: the text is then left plain.
         const char before = from > 0 ? inlineText[from - 1] : ' ';
@@ -943,12 +943,20 @@ struct Writer::State {
         if (IsAsciiPunct(first) && !IsBlank(before) && before != kKeep && !IsAsciiPunct(before))
             return;
         // Right after another delimiter, the two would make one run.
-        if ((before == '*' || before == '~') && !EscapedAt(from - 1))
+        if ((before == '*' || before == '~' || before == '_') && !EscapedAt(from - 1))
             return;
+        // Between two punctuation marks a '*' could close an emphasis
+        // around this one (its '*' is written when it ends): '_' cannot.
+        const bool inEmphasis = std::any_of(opens.begin(), opens.end(), [&](const Open& o) {
+            return &o != &open && o.pos != kNone && (o.kind == Kind::Em || o.kind == Kind::Strong);
+        });
+        if (open.kind != Kind::Strike && inEmphasis && IsAsciiPunct(before) && IsAsciiPunct(first))
+            delimiter = open.kind == Kind::Em ? "_" : "__";
         inlineText.insert(to, delimiter);
         inlineText.insert(from, delimiter);
         const std::size_t d = delimiter.size();
-        if (!IsAsciiPunct(inlineText[to + d - 1])) {
+        // (A closing '_' before a letter closes nothing either.)
+        if (!IsAsciiPunct(inlineText[to + d - 1]) && delimiter[0] != '_') {
             closers.clear();
             return;
         }
@@ -1716,5 +1724,6 @@ void BaseWatch::Start(std::string_view name, readable::Attributes attributes)
 }
 
 } // namespace engine::markdown
+
 
 

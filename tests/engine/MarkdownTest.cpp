@@ -181,6 +181,10 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         // Emphasis taken back before a letter, with those it closed around
         // and whatever follows it.
         {"<p><em><del>x)</del></em>y <em>a.</em><em>b</em></p>", {"x)y a.*b*"}},
+        // Between two punctuation marks inside an emphasis, '_' (a '*'
+        // there could close the emphasis around it).
+        {"<p><em><b><code>a</code></b> <code>b</code><b><code>c</code></b><code>d</code></em></p>",
+         {"***`a`** `b`__`c`__`d`*"}},
         // A run of backticks too long for a code span's fence: text.
         {"<p>a <code>" + std::string(80, '`') + "</code></p>", {"a " + escapedTicks}},
         // Text between a table's rows: the table is written as its blocks.
