@@ -1093,6 +1093,8 @@ struct Writer::State {
             at = stop + 1;
         }
         WriteBlock(out);
+        paragraphLast = !out.empty();
+        paragraphDepth = containers.size();
     }
 
     // Appends the lines of `line` filled to the width, never broken before
@@ -1161,16 +1163,26 @@ struct Writer::State {
             for (Container& c : containers)
                 c.shown = true;
         }
-        if (needBlank && !lines.empty()) {
-            bool blank = true;
-            if (const Container* item = FirstPendingItem())
-                blank = item->firstInList && !item->interrupts;
-            if (blank && !lines.empty() && lines.back().size() > 0)
-                EmitLine({}, true);
+        const Container* item = FirstPendingItem();
+        bool blank = needBlank;
+        if (needBlank && item)
+            blank = item->firstInList && !item->interrupts;
+        if (item && paragraphLast && paragraphDepth <= static_cast<std::size_t>(item - containers.data())) {
+            // Right after a paragraph's line (of a container the item is
+            // in, not of the item before it), only a bullet or "1." with
+            // text begins an item; any other would go on the paragraph.
+            const bool canInterrupt =
+                (item->marker[0] < '0' || item->marker[0] > '9' ||
+                 (item->marker.size() == 3 && item->marker[0] == '1')) &&
+                !(block[0].empty() && item == &containers.back());
+            blank = blank || !canInterrupt;
         }
+        if (blank && !lines.empty() && lines.back().size() > 0)
+            EmitLine({}, true);
         for (const std::string& line : block)
             EmitLine(line, false);
         needBlank = true;
+        paragraphLast = false;
     }
 
     void EmitLine(std::string_view content, bool blank)
@@ -1623,6 +1635,8 @@ struct Writer::State {
     std::vector<Container> containers;
     std::vector<ListState> lists;
     std::vector<Sibling> siblings;
+    bool paragraphLast = false; // the last line written is a paragraph's
+    std::size_t paragraphDepth = 0; // the containers it is in
     std::vector<int> itemsInList;
     std::size_t listEndLine = kNone;
     std::size_t listEndDepth = 0;

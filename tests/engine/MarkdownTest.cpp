@@ -173,6 +173,8 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         {"<ol start=7><li>a<div><li>b</li><li>c</li></div></li><li>d</li></ol>",
          {"7. a", "", "   8. b", "", "   9) c", "", "10) d"}},
         {"<ol start=7><li>a</li><ol start=7><li>b</li></ol></ol>", {"7. a", "", "7) b"}},
+        // An item after a paragraph that it cannot interrupt.
+        {"<ol><li>a<div><li>b</li>p<li>c</li></div></li></ol>", {"1. a", "", "   2. b", "", "   p", "", "   3. c"}},
         // An item inside a quote inside an item of its list.
         {"<ol start=7><li>a<blockquote><p>q</p><li>b</li></blockquote></li></ol>",
          {"7. a", "   >", "   > q", "   >", "   > 8. b"}},
