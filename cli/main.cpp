@@ -158,7 +158,8 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, std::int32_t markdo
     return status;
 }
 
-int ConvertStream(const CLI::App& app, const cli::Options& o, std::int32_t width, int jobs, std::uint64_t maxSize)
+int ConvertStream(const CLI::App& app, const cli::Options& o, std::int32_t width, std::int32_t markdownWidth, int jobs,
+                  std::uint64_t maxSize)
 {
     if (!o.warcFiles.empty() && o.jsonl)
         return UsageError("--warc and --jsonl are two inputs: give one");
@@ -171,6 +172,9 @@ int ConvertStream(const CLI::App& app, const cli::Options& o, std::int32_t width
     run.settings.charsPerLine = width;
     run.settings.readable = o.readable;
     run.settings.article = o.article;
+    run.settings.markdown = o.markdown;
+    run.settings.markdownWidth = markdownWidth;
+    run.settings.unsafeHtml = o.unsafeHtml;
     if (app.count("--name"))
         run.baseName = engine::BaseNameOf(o.name);
     run.jobs = jobs;
@@ -220,7 +224,7 @@ int main(int argc, char** argv)
         return UsageError("--max-size: '" + o.maxSizeText + "' is not a size such as 1048576, 512K, 100M or 1G");
 
     if (!o.warcFiles.empty() || o.jsonl)
-        return ConvertStream(app, o, *width, jobs, *maxSize);
+        return ConvertStream(app, o, *width, markdownWidth, jobs, *maxSize);
     if (!o.output.empty())
         return UsageError("--output is for --warc and --jsonl");
     if (o.folder.empty())

@@ -314,9 +314,15 @@ std::string Destination(std::string_view url, const std::string* title, bool inT
     return out;
 }
 
-// A code span of `code` (blanks collapsed) with enough backticks.
+// Backtick runs longer than this are not read as a code span's (cmark-gfm).
+constexpr std::size_t kLongestFence = 80;
+
+// A code span of `code` (blanks collapsed) with enough backticks; escaped
+// text when it holds a run of backticks too long for a fence.
 std::string CodeSpan(std::string code, bool inTable)
 {
+    if (LongestRun(code, '`') >= kLongestFence)
+        return Escaped(code, 0, inTable);
     const std::string fence(LongestRun(code, '`') + 1, '`');
     const bool pad = code.front() == '`' || code.back() == '`' || (code.front() == ' ' && code.back() == ' ');
     std::string out = fence;
@@ -469,6 +475,17 @@ struct Writer::State {
         bool firstInList = false;
         bool interrupts = false; // may follow its list's parent's text without a blank line
         std::size_t lists = 0;   // an item's: the lists open when it began
+        bool ownList = false;    // an item outside any list: the list it began
+        bool shown = false;      // text of it written (readable text then shows its marker)
+        long number = 0;         // an item's number (ordered lists)
+        char delimiter = 0;      // and the delimiter of its marker
+    };
+    // The item that ended last at a depth of containers.
+    struct Sibling {
+        std::size_t lists = kNone; // the lists open when it began
+        long next = 0;             // the number Markdown gives the item after it
+        char delimiter = 0;
+        std::size_t line = kNone; // the lines written when it ended
     };
     struct ListState {
         bool ordered = false;
@@ -595,9 +612,23 @@ struct Writer::State {
                 ListState list;
                 list.ordered = a.ordered;
                 list.next = std::clamp(a.start, 0L, 999999999L);
-                list.delimiter = a.ordered ? '.' : '-';
-                if (listEndLine == lines.size() && listEndDepth == containers.size())
-                    list.delimiter = a.ordered ? (lastDelimiter == '.' ? ')' : '.') : (lastDelimiter == '-' ? '*' : '-');
+                const bool adjacent = listEndLine == lines.size() && listEndDepth == containers.size();
+                if (a.ordered) {
+                    list.delimiter = adjacent && lastDelimiter == '.' ? ')' : '.';
+                } else {
+                    // Not the bullet of a list just ended (the two would be
+                    // one), nor that of the item whose marker begins the
+                    // same line ("- - -" would be a rule).
+                    const char outer = !containers.empty() && !containers.back().quote &&
+                                               containers.back().markerPending
+                                           ? containers.back().marker[0]
+                                           : 0;
+                    for (const char bullet : {'-', '*', '+'}) {
+                        list.delimiter = bullet;
+                        if (bullet != outer && !(adjacent && bullet == lastDelimiter))
+                            break;
+                    }
+                }
                 lists.push_back(list);
                 itemsInList.push_back(0);
             }
@@ -651,7 +682,7 @@ struct Writer::State {
         case Kind::Hr:
             BlockBoundary();
             if (cellMode == 0)
-                WriteBlock({"___"});
+                WriteBlock({"___"}, false);
             break;
         case Kind::Inline:
             break;
@@ -836,29 +867,39 @@ struct Writer::State {
                 return;
             }
         }
-        lastCloser.end = 0; // the span's delimiter will follow a closing one
+        // (A closing delimiter just before stays to be checked: the span's
+        // own delimiter cannot follow it, so its content does.)
         opens.push_back({kind, inlineText.size(), std::move(dest)});
     }
 
     // An emphasis whose closing delimiter follows a punctuation mark closes
     // only before a blank or a punctuation mark: before the letter `next`,
-    // it is taken back and its content left plain.
+    // it is taken back and its content left plain. So are those it closed
+    // right after (their closing delimiters then meet the letter too).
     void CheckLastCloser(const std::string& next)
     {
-        if (lastCloser.end != inlineText.size() || lastCloser.end == 0)
-            return;
-        lastCloser.end = 0;
-        if (IsBlank(next[0]) || IsAsciiPunct(next[0]) || BlankAt(next, 0) > 0)
-            return;
-        const std::size_t d = lastCloser.length;
-        const std::size_t closer = inlineText.size() - d;
-        inlineText.erase(closer, d);
-        inlineText.erase(lastCloser.from, d);
-        for (Open& o : opens) {
-            if (o.pos != kNone)
-                o.pos -= (o.pos >= closer + d ? d : 0) + (o.pos >= lastCloser.from + d ? d : 0);
+        const bool closes = IsBlank(next[0]) || IsAsciiPunct(next[0]) || BlankAt(next, 0) > 0;
+        while (!closes && !closers.empty() && closers.back().end == inlineText.size()) {
+            const Closer last = closers.back();
+            closers.pop_back();
+            const std::size_t d = last.length;
+            const std::size_t closer = inlineText.size() - d;
+            inlineText.erase(closer, d);
+            inlineText.erase(last.from, d);
+            auto shifted = [&](std::size_t pos) {
+                return pos - (pos >= closer + d ? d : 0) - (pos >= last.from + d ? d : 0);
+            };
+            for (Open& o : opens) {
+                if (o.pos != kNone)
+                    o.pos = shifted(o.pos);
+            }
+            for (Closer& c : closers) {
+                c.from = shifted(c.from);
+                c.end = shifted(c.end);
+            }
+            lastCode.end = 0;
         }
-        lastCode.end = 0;
+        closers.clear();
     }
 
     static std::size_t BlankAt(const std::string& text, std::size_t at)
@@ -890,10 +931,11 @@ struct Writer::State {
         if (open.kind == Kind::Link) {
             inlineText.insert(to, "]" + open.dest);
             inlineText.insert(from, "[");
+            closers.clear(); // a closing delimiter before "]" closes
             EscapeBang(from);
             return;
         }
-        const std::string_view delimiter = open.kind == Kind::Em ? "*" : open.kind == Kind::Strong ? "**" : "~~";
+        std::string_view delimiter = open.kind == Kind::Em ? "*" : open.kind == Kind::Strong ? "**" : "~~";
         // An opening delimiter between a letter and a punctuation mark opens
         // nothing: the text is then left plain.
         const char before = from > 0 ? inlineText[from - 1] : ' ';
@@ -901,12 +943,30 @@ struct Writer::State {
         if (IsAsciiPunct(first) && !IsBlank(before) && before != kKeep && !IsAsciiPunct(before))
             return;
         // Right after another delimiter, the two would make one run.
-        if ((before == '*' || before == '~') && !EscapedAt(from - 1))
+        if ((before == '*' || before == '~' || before == '_') && !EscapedAt(from - 1))
             return;
+        // Between two punctuation marks a '*' could close an emphasis
+        // around this one (its '*' is written when it ends): '_' cannot.
+        const bool inEmphasis = std::any_of(opens.begin(), opens.end(), [&](const Open& o) {
+            return &o != &open && o.pos != kNone && (o.kind == Kind::Em || o.kind == Kind::Strong);
+        });
+        if (open.kind != Kind::Strike && inEmphasis && IsAsciiPunct(before) && IsAsciiPunct(first))
+            delimiter = open.kind == Kind::Em ? "_" : "__";
         inlineText.insert(to, delimiter);
         inlineText.insert(from, delimiter);
-        if (IsAsciiPunct(inlineText[to + delimiter.size() - 1]))
-            lastCloser = {from, delimiter.size(), to + 2 * delimiter.size()};
+        const std::size_t d = delimiter.size();
+        // (A closing '_' before a letter closes nothing either.)
+        if (!IsAsciiPunct(inlineText[to + d - 1]) && delimiter[0] != '_') {
+            closers.clear();
+            return;
+        }
+        // Those closed right before this one stay to be checked with it.
+        std::erase_if(closers, [&](const Closer& c) { return c.end != to; });
+        for (Closer& c : closers) {
+            c.from += c.from >= from ? d : 0;
+            c.end += d;
+        }
+        closers.push_back({from, d, to + 2 * d});
     }
 
     // True when the character at `at` is escaped by a backslash.
@@ -934,14 +994,14 @@ struct Writer::State {
                 ++o.pos;
         }
         lastCode.end = 0;
-        lastCloser.end = 0;
+        closers.clear();
     }
 
     void Image(const Attrs& a)
     {
         Settle();
         lastCode.end = 0;
-        lastCloser.end = 0;
+        closers.clear();
         const std::size_t at = inlineText.size();
         inlineText += "![";
         inlineText += Escaped(Collapsed(a.alt), '[', pipes);
@@ -990,7 +1050,7 @@ struct Writer::State {
             CloseSpan(*it);
         std::string text = std::move(inlineText);
         inlineText.clear();
-        lastCloser.end = 0;
+        closers.clear();
         lastCode.end = 0;
         for (Open& o : opens) {
             if (o.pos != kNone)
@@ -1033,6 +1093,8 @@ struct Writer::State {
             at = stop + 1;
         }
         WriteBlock(out);
+        paragraphLast = !out.empty();
+        paragraphDepth = containers.size();
     }
 
     // Appends the lines of `line` filled to the width, never broken before
@@ -1080,28 +1142,47 @@ struct Writer::State {
         return n;
     }
 
-    bool MarkerPending() const
+    // The outermost item whose marker is still to be written: the line
+    // written next begins with its marker (and those of items inside it).
+    const Container* FirstPendingItem() const
     {
-        return !containers.empty() && !containers.back().quote && containers.back().markerPending;
+        for (const Container& c : containers) {
+            if (!c.quote && c.markerPending)
+                return &c;
+        }
+        return nullptr;
     }
 
-    // Writes a block's lines, after a blank line where blocks need one.
-    void WriteBlock(const std::vector<std::string>& block)
+    // Writes a block's lines, after a blank line where blocks need one;
+    // `words`: it shows text (not a rule, say).
+    void WriteBlock(const std::vector<std::string>& block, bool words = true)
     {
         if (block.empty())
             return;
-        if (needBlank && !lines.empty()) {
-            bool blank = true;
-            if (MarkerPending()) {
-                const Container& item = containers.back();
-                blank = item.firstInList && !item.interrupts;
-            }
-            if (blank && !lines.empty() && lines.back().size() > 0)
-                EmitLine({}, true);
+        if (words) {
+            for (Container& c : containers)
+                c.shown = true;
         }
+        const Container* item = FirstPendingItem();
+        bool blank = needBlank;
+        if (needBlank && item)
+            blank = item->firstInList && !item->interrupts;
+        if (item && paragraphLast && paragraphDepth <= static_cast<std::size_t>(item - containers.data())) {
+            // Right after a paragraph's line (of a container the item is
+            // in, not of the item before it), only a bullet or "1." with
+            // text begins an item; any other would go on the paragraph.
+            const bool canInterrupt =
+                (item->marker[0] < '0' || item->marker[0] > '9' ||
+                 (item->marker.size() == 3 && item->marker[0] == '1')) &&
+                !(block[0].empty() && item == &containers.back());
+            blank = blank || !canInterrupt;
+        }
+        if (blank && !lines.empty() && lines.back().size() > 0)
+            EmitLine({}, true);
         for (const std::string& line : block)
             EmitLine(line, false);
         needBlank = true;
+        paragraphLast = false;
     }
 
     void EmitLine(std::string_view content, bool blank)
@@ -1126,21 +1207,66 @@ struct Writer::State {
 
     void StartItem()
     {
-        if (lists.empty()) {
+        const bool loose = lists.empty();
+        if (loose) {
             lists.push_back(ListState());
             itemsInList.push_back(0);
-            looseItem = true;
         }
         ListState& list = lists.back();
         Container item;
-        item.marker = list.ordered ? std::to_string(list.next++) + list.delimiter + " " : std::string(1, list.delimiter) + " ";
+        // The item's delimiter: not that of a list ended just before (the
+        // two would make one list) when it begins a list, nor the bullet of
+        // the item whose marker begins the same line ("- - -" would be a
+        // rule).
+        const bool inItem = !containers.empty() && !containers.back().quote;
+        // An item inside an item of the same list (or inside a quote in
+        // one) begins a list of its own there.
+        const bool insideSibling = std::any_of(containers.begin(), containers.end(), [this](const Container& c) {
+            return !c.quote && c.lists == lists.size();
+        });
+        item.firstInList = itemsInList.back()++ == 0 || insideSibling;
+        const bool afterList =
+            item.firstInList && listEndLine == lines.size() && listEndDepth == containers.size();
+        // The item before it in the same Markdown list, if any: Markdown
+        // numbers the items of a list one by one from the first, so an item
+        // whose number is not the next begins a list of its own.
+        const std::size_t depth = containers.size();
+        const Sibling* before = !item.firstInList && depth < siblings.size() && siblings[depth].lists == lists.size()
+                                    ? &siblings[depth]
+                                    : nullptr;
+        const long number = list.next++;
+        char delimiter = before ? before->delimiter : list.delimiter;
+        // A list beginning right after an item of another list at its depth
+        // (a list inside a list) is not that list either.
+        const char afterItem = item.firstInList && depth < siblings.size() && siblings[depth].line == lines.size()
+                                   ? siblings[depth].delimiter
+                                   : 0;
+        const char ended = afterList ? lastDelimiter : 0;
+        if (list.ordered) {
+            if (before && number != before->next) {
+                delimiter = delimiter == '.' ? ')' : '.';
+                item.firstInList = true;
+            } else if (delimiter == afterItem || (delimiter == ended && afterItem == 0)) {
+                delimiter = delimiter == '.' ? ')' : '.';
+            }
+        } else {
+            const char outer = inItem && containers.back().markerPending ? containers.back().marker[0] : 0;
+            if (delimiter == outer || delimiter == ended || delimiter == afterItem) {
+                for (const char bullet : {'-', '*', '+'}) {
+                    delimiter = bullet;
+                    if (bullet != outer && bullet != afterItem && bullet != ended)
+                        break;
+                }
+                item.firstInList = true;
+            }
+        }
+        item.marker = list.ordered ? std::to_string(number) + delimiter + " " : std::string(1, delimiter) + " ";
+        item.number = number;
+        item.delimiter = delimiter;
         item.indent = item.marker.size();
         item.markerPending = true;
-        const bool inItem = containers.size() > 0 && !containers.back().quote;
-        // An item inside an item of the same list begins a list of its own
-        // there.
-        item.firstInList = itemsInList.back()++ == 0 || (inItem && containers.back().lists == lists.size());
         item.lists = lists.size();
+        item.ownList = loose;
         item.interrupts = inItem && (!list.ordered || (item.marker.rfind("1", 0) == 0 && item.marker.size() == 3));
         containers.push_back(item);
         if (!item.firstInList)
@@ -1153,19 +1279,36 @@ struct Writer::State {
     {
         if (containers.empty() || containers.back().quote)
             return;
-        if (containers.back().markerPending) {
+        // An empty item of a bullet list is left out (readable text shows
+        // nothing of it), but where it comes before any text of the item
+        // it is in (readable text then shows neither marker); one of an
+        // ordered list keeps the numbers of those after it.
+        bool inPendingItem = false;
+        for (std::size_t i = containers.size() - 1; i-- > 0;) {
+            if (!containers[i].quote) {
+                inPendingItem = !containers[i].shown;
+                break;
+            }
+        }
+        const bool dropped =
+            containers.back().markerPending && !lists.empty() && !lists.back().ordered && !inPendingItem;
+        if (dropped) {
+            --itemsInList.back();
+        } else if (containers.back().markerPending) {
             const bool first = containers.back().firstInList;
             if (!first)
                 needBlank = false;
             WriteBlock({std::string()});
         }
+        const Container item = containers.back();
         containers.pop_back();
+        if (siblings.size() <= containers.size())
+            siblings.resize(containers.size() + 1);
+        siblings[containers.size()] = {item.lists, item.number + 1, item.delimiter, lines.size()};
         needBlank = true; // but the next item of the list follows at once (StartItem)
-        if (looseItem) {
-            lists.pop_back();
-            itemsInList.pop_back();
-            looseItem = false;
-            needBlank = true;
+        if (item.ownList) {
+            lists.resize(item.lists - 1);
+            itemsInList.resize(item.lists - 1);
         }
     }
 
@@ -1185,10 +1328,14 @@ struct Writer::State {
         preText.clear();
         if (!text.empty() && text.front() == '\n')
             text.erase(0, 1);
+        const bool nothing = text.empty();
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
             text.pop_back();
-        if (text.find_first_not_of(" \t\n\f") == std::string::npos)
+        if (text.find_first_not_of(" \t\n\f") == std::string::npos) {
+            if (!nothing && cellMode == 0)
+                WriteBlock({"```", std::string(), std::string(), "```"}, false);
             return;
+        }
         if (cellMode > 0) {
             for (char& c : text) {
                 if (IsBlank(c))
@@ -1224,7 +1371,7 @@ struct Writer::State {
         keptAttrs.clear();
         static const Attrs kNoAttrs;
         auto attrsOf = [&](const Kept& k) -> const Attrs& { return k.attrs ? attrs[k.attrs - 1] : kNoAttrs; };
-        if (LaysOutBlocksOf(events)) {
+        if (LaysOutBlocksOf(events, text)) {
             // The outer table's own elements stand for blocks; a table
             // inside is kept and written in its turn.
             for (std::size_t i = 0; i < events.size(); ++i) {
@@ -1251,7 +1398,7 @@ struct Writer::State {
                 CloseSpan(*it);
             std::string t = std::move(inlineText);
             inlineText.clear();
-        lastCloser.end = 0;
+        closers.clear();
         lastCode.end = 0;
             for (Open& o : opens) {
                 if (o.pos != kNone)
@@ -1381,12 +1528,29 @@ struct Writer::State {
     }
 
     // A table whose cells hold blocks (or that has a single cell) lays them
-    // out: its cells are written as the blocks they hold.
-    static bool LaysOutBlocksOf(const std::vector<Kept>& events)
+    // out: its cells are written as the blocks they hold. So does one with
+    // text outside its cells (a caption, say) between cells with text: a
+    // pipe table could not give them in the page's order.
+    static bool LaysOutBlocksOf(const std::vector<Kept>& events, const std::string& text)
     {
         int tables = 0;
         std::size_t cells = 0;
+        bool begun = false, inCell = false, textBetween = false;
         for (const Kept& k : events) {
+            const bool shows =
+                (k.type == Kept::Type::Text &&
+                 std::any_of(text.begin() + static_cast<std::ptrdiff_t>(k.text),
+                             text.begin() + static_cast<std::ptrdiff_t>(k.text + k.size), [](char c) { return !IsBlank(c); })) ||
+                (k.type == Kept::Type::Start && k.kind == Kind::Image);
+            if (shows) {
+                if (inCell && textBetween)
+                    return true;
+                textBetween = textBetween || (!inCell && begun);
+            }
+            if (k.kind == Kind::Row || k.kind == Kind::Cell || k.kind == Kind::Caption || k.kind == Kind::TablePart) {
+                inCell = k.type == Kept::Type::Start && k.kind == Kind::Cell;
+                begun = begun || (k.type == Kept::Type::Start && (k.kind == Kind::Row || k.kind == Kind::Cell));
+            }
             if (k.type != Kept::Type::Start)
                 continue;
             switch (k.kind) {
@@ -1470,8 +1634,10 @@ struct Writer::State {
     bool needBlank = false;
     std::vector<Container> containers;
     std::vector<ListState> lists;
+    std::vector<Sibling> siblings;
+    bool paragraphLast = false; // the last line written is a paragraph's
+    std::size_t paragraphDepth = 0; // the containers it is in
     std::vector<int> itemsInList;
-    bool looseItem = false; // an item outside any list made a list of its own
     std::size_t listEndLine = kNone;
     std::size_t listEndDepth = 0;
     char lastDelimiter = '-';
@@ -1483,8 +1649,9 @@ struct Writer::State {
     struct Closer {
         std::size_t from = 0;   // where its opening delimiter stands
         std::size_t length = 0; // of each delimiter
-        std::size_t end = 0;    // the end of the closing delimiter; 0: none to check
-    } lastCloser;
+        std::size_t end = 0;    // the end of its closing delimiter
+    };
+    std::vector<Closer> closers; // after punctuation, at the end of `inlineText`, innermost first
     struct CodeWritten {
         std::size_t begin = 0, end = 0; // the last code span in `inlineText`; end 0: none
         std::string text;
@@ -1571,3 +1738,6 @@ void BaseWatch::Start(std::string_view name, readable::Attributes attributes)
 }
 
 } // namespace engine::markdown
+
+
+

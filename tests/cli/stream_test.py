@@ -22,7 +22,16 @@ BATCH = None
 SITE = os.path.join(HERE, "archive-site")
 CORPUS_SOURCES = ["/usr/share/doc/python3.11/html", "/usr/share/doc/python-django-doc/html",
                   "/usr/share/doc/postgresql-doc-15/html"]
-MODES = [[], ["--width", "40"], ["--readable"], ["--article", "--width", "60"]]
+MODES = [[], ["--width", "40"], ["--readable"], ["--article", "--width", "60"], ["--markdown", "--width", "30"]]
+
+
+def extension(mode):
+    return ".md" if "--markdown" in mode else ".txt"
+
+
+def on_readable_parse(mode):
+    """True when the page's declared charset (the HTTP header's) reads it."""
+    return any(m in mode for m in ("--readable", "--article", "--markdown"))
 
 
 def run(args, stdin=None):
@@ -50,9 +59,10 @@ def folder_run(source, mode, work, mask):
     outputs = {}
     for folder, _, names in os.walk(copy):
         for name in names:
-            if name.endswith(".txt") and not os.path.exists(os.path.join(source, os.path.relpath(folder, copy), name)):
+            ext = extension(mode)
+            if name.endswith(ext) and not os.path.exists(os.path.join(source, os.path.relpath(folder, copy), name)):
                 with open(os.path.join(folder, name), "rb") as f:
-                    outputs[os.path.relpath(os.path.join(folder, name[:-4]), copy)] = f.read()
+                    outputs[os.path.relpath(os.path.join(folder, name[:-len(ext)]), copy)] = f.read()
     return outputs
 
 
@@ -101,7 +111,7 @@ class WgetArchive(unittest.TestCase):
                         got = {archive_path(o["url"]): o["text"] for o in texts(out)}
                         self.assertEqual(sorted(got), ["bare", "cyrillic.charset-windows-1251", "index", "other"])
                         for path, text in got.items():
-                            if path.startswith("cyrillic") and mode and mode[0] in ("--readable", "--article"):
+                            if path.startswith("cyrillic") and on_readable_parse(mode):
                                 continue  # read in the HTTP header's charset: below
                             self.assertEqual(text, want[path], path)
                         # The plain archive gzipped whole gives the same bytes; so does any --jobs.
@@ -110,7 +120,7 @@ class WgetArchive(unittest.TestCase):
     # The HTTP header's charset is the page's declared charset in readable
     # text: it wins over the page's own <meta> (here a wrong one).
     def test_http_charset_reads_the_page(self):
-        for mode in (["--readable"], ["--article"]):
+        for mode in (["--readable"], ["--article"], ["--markdown"]):
             code, out, err = run(mode + ["--warc", self.gzipped])
             page = [o for o in texts(out) if "cyrillic" in o["url"]][0]
             self.assertEqual(page["text"], "Привет\r\n\r\nПривет, мир\r\n".encode())
@@ -268,9 +278,9 @@ class JsonLines(unittest.TestCase):
             with open(os.path.join(work, "page.htm"), "wb") as f:
                 f.write(self.PAGE)
             source = self.line({"id": 7, "html": self.PAGE.decode("utf-8", "surrogateescape"), "lang": "ru"})
-            for mode in MODES + [["--to-html"]]:
+            for mode in MODES + [["--to-html"], ["--to-html", "--markdown"]]:
                 with self.subTest(mode=mode):
-                    text_in = mode == ["--to-html"]
+                    text_in = "--to-html" in mode
                     src = source.replace(b'"html"', b'"text"') if text_in else source
                     code, out, err = run(mode + ["--jsonl"], stdin=src)
                     self.assertEqual(code, 0, err)
@@ -280,7 +290,7 @@ class JsonLines(unittest.TestCase):
                     with open(os.path.join(work, "copy", name), "wb") as f:
                         f.write(self.PAGE)
                     self.assertEqual(run(mode + [os.path.join(work, "copy")])[0], 0)
-                    with open(os.path.join(work, "copy", "stdin." + ("html" if text_in else "txt")), "rb") as f:
+                    with open(os.path.join(work, "copy", "stdin" + (".html" if text_in else extension(mode))), "rb") as f:
                         want = f.read()
                     got = texts(out)
                     self.assertEqual(list(got[0]), ["id", "html" if text_in else "text", "lang"])

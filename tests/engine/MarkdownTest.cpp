@@ -147,6 +147,59 @@ TEST(MarkdownText, EmphasisThatMarkdownCannotSayIsText)
     CheckAll(cases);
 }
 
+// Odd nestings: what the Markdown says, and the words it renders to.
+TEST(MarkdownText, OddNestingsKeepTheirWords)
+{
+    std::string escapedTicks;
+    for (int i = 0; i < 80; ++i)
+        escapedTicks += "\\`";
+    const Case cases[] = {
+        // Empty items of a bullet list are left out, but where they begin
+        // an item (readable text shows neither marker); markers on one line
+        // differ, or they would make a rule.
+        {"<ul><li>x</li><li></li><li><ul><li><ul><li></li></ul></li></ul></li><li>a</li></ul>",
+         {"- x", "- * -", "- a"}},
+        {"<body><li><dl><dt><li></li><blockquote>q</blockquote>", {"- *", "  >", "  > q"}},
+        {"<body><li><hr><b><li></b>x", {"- ___", "  -", "", "  x"}},
+        {"<body><li><blockquote><li></li></blockquote>x", {"- > -", "", "  x"}},
+        // An item outside any list ends only its own list.
+        {"<li>a<ol start=7><li>b</li><li>c</li></ol></li><p>d</p>", {"- a", "", "  7. b", "  8. c", "", "d"}},
+        // A list that cannot interrupt a paragraph begins a line of markers.
+        {"<p>p</p><ol start=7><li><ul><li>x</li></ul></li></ol>", {"p", "", "7. - x"}},
+        // An item that begins a list of its own right after another list.
+        {"<ol><li>a<ol><li>b</li></ol><del><li>c</li></del></li></ol>", {"1. a", "   1. b", "", "   2) ~~c~~"}},
+        // Markdown numbers a list's items one by one: an item whose number
+        // is not the next begins a list.
+        {"<ol start=7><li>a<div><li>b</li><li>c</li></div></li><li>d</li></ol>",
+         {"7. a", "", "   8. b", "", "   9) c", "", "10) d"}},
+        {"<ol start=7><li>a</li><ol start=7><li>b</li></ol></ol>", {"7. a", "", "7) b"}},
+        // An item after a paragraph that it cannot interrupt.
+        {"<ol><li>a<div><li>b</li>p<li>c</li></div></li></ol>", {"1. a", "", "   2. b", "", "   p", "", "   3. c"}},
+        // An item inside a quote inside an item of its list.
+        {"<ol start=7><li>a<blockquote><p>q</p><li>b</li></blockquote></li></ol>",
+         {"7. a", "   >", "   > q", "   >", "   > 8. b"}},
+        // A code block of blanks still shows its item.
+        {"<ul><li><pre> </pre></li><li>b</li></ul>", {"- ```", "", "", "  ```", "- b"}},
+        // Emphasis taken back before a letter, with those it closed around
+        // and whatever follows it.
+        {"<p><em><del>x)</del></em>y <em>a.</em><em>b</em></p>", {"x)y a.*b*"}},
+        // Between two punctuation marks inside an emphasis, '_' (a '*'
+        // there could close the emphasis around it).
+        {"<p><em><b><code>a</code></b> <code>b</code><b><code>c</code></b><code>d</code></em></p>",
+         {"***`a`** `b`__`c`__`d`*"}},
+        // A run of backticks too long for a code span's fence: text.
+        {"<p>a <code>" + std::string(80, '`') + "</code></p>", {"a " + escapedTicks}},
+        // Text between a table's rows: the table is written as its blocks.
+        {"<table><tr><td>a</td><td>b</td></tr><caption>cap</caption><tr><td>c</td><td>d</td></tr></table>",
+         {"a", "", "b", "", "cap", "", "c", "", "d"}},
+    };
+    CheckAll(cases);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ExpectSameWords(c.page);
+    }
+}
+
 // With a width, paragraphs are filled, and no line begins with a word that
 // would begin a block.
 TEST(MarkdownText, FillsParagraphsAtAWidth)

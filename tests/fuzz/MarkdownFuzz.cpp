@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -32,10 +33,14 @@ const std::string_view kPieces[] = {
     "\xE4\xB8\xAD", " ", "  ", "\n", "\t",
 };
 
-void Check(bool ok)
+// Stops the run, with what a failing input made shown on stderr.
+void Check(bool ok, const std::string& page, const std::string& markdown, const std::string& html)
 {
-    if (!ok)
-        std::abort();
+    if (ok)
+        return;
+    std::fprintf(stderr, "--- page\n%s\n--- Markdown\n%s--- rendered\n%s---\n", page.c_str(), markdown.c_str(),
+                 html.c_str());
+    std::abort();
 }
 
 std::vector<std::string> Words(const engine::LineText& lines)
@@ -49,14 +54,33 @@ std::vector<std::string> Words(const engine::LineText& lines)
     return words;
 }
 
+std::string Joined(const engine::LineText& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text.append(lines[i]).push_back('\n');
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The pieces before the first that is not <title>, <base> or <script>
+    // make the head, the others the body: readable text shows the markers
+    // of list items that the parse keeps in the head (where their text is
+    // left out), which Markdown, leaving out the head but its title, has
+    // not.
     std::string page;
+    bool inBody = false;
     bool inPre = false;
     for (std::size_t i = 0; i < size; ++i) {
         const std::string_view piece = kPieces[data[i] % std::size(kPieces)];
+        if (!inBody && piece.rfind("<title", 0) != 0 && piece.rfind("<base", 0) != 0 &&
+            piece.rfind("<script", 0) != 0) {
+            page += "<body>";
+            inBody = true;
+        }
         if (piece.rfind("</pre", 0) == 0) {
             inPre = false;
         } else if (inPre) {
@@ -71,16 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         page += piece;
     }
-    const std::vector<std::string> want = Words(engine::ReadableHtmlToText(page, 1 << 20));
+    const engine::LineText readable = engine::ReadableHtmlToText(page, 1 << 20);
+    const std::vector<std::string> want = Words(readable);
     for (const std::int32_t width : {0, 12}) {
         const engine::LineText lines =
             engine::ReadableHtmlToText(page, width, engine::PageScope::WholePage, {}, engine::TextForm::Markdown);
-        std::string markdown;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            markdown.append(lines[i]).push_back('\n');
+        const std::string markdown = Joined(lines);
         const std::string html = engine::MarkdownToHtml(markdown);
-        Check(html.find("raw HTML omitted") == std::string::npos);
-        Check(Words(engine::ReadableHtmlToText(html, 1 << 20)) == want);
+        Check(html.find("raw HTML omitted") == std::string::npos, page, markdown, html);
+        const engine::LineText back = engine::ReadableHtmlToText(html, 1 << 20);
+        Check(Words(back) == want, page, markdown, html + "--- its readable text\n" + Joined(back) + "--- the page's\n" + Joined(readable));
     }
     return 0;
 }
