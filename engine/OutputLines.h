@@ -10,7 +10,7 @@
 // piece by piece, so no second copy of a big output is ever made.
 #include "platform/CodePage.h"
 #include "platform/StringList.h"
-#include "platform/StringListFile.h"
+#include "platform/AtomicSave.h"
 
 #include <algorithm>
 #include <atomic>
