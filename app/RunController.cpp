@@ -60,7 +60,6 @@ void RunController::Start()
             }
         },
         [&port] { port.PostEnded(); });
-    search_->Started = true;
     search_->Start();
 }
 

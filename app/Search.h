@@ -15,9 +15,6 @@ public:
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
-    // Set by the controller when it has set the worker up, just before Start().
-    bool Started = false;
-
     void Start();
     // True once the body has returned.
     bool Ended() const { return ended_.load(std::memory_order_acquire); }

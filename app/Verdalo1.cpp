@@ -82,7 +82,6 @@ void TForm1::Wire()
     on(ui_->ButtonSourceFolder, &QPushButton::clicked, &TForm1::ButtonSourceFolderClick);
     on(ui_->ButtonResultFolder, &QPushButton::clicked, &TForm1::ButtonResultFolderClick);
     on(ui_->ButtonConvert, &QPushButton::clicked, &TForm1::ButtonConvertClick);
-    on(ui_->FileListBoxFiles, &QListView::clicked, &TForm1::FileListBoxFilesClick);
     on(ui_->FileListBoxFiles, &QListView::doubleClicked, &TForm1::FileListBoxFilesDblClick);
     on(ui_->MPreview, &QAction::triggered, &TForm1::MPreviewClick);
     on(ui_->MExit, &QAction::triggered, &TForm1::MExitClick);
@@ -352,8 +351,6 @@ void TForm1::EditCharPerLineChange()
         throw std::invalid_argument("'" + text + "' is not a valid whole number");
     engine_.CharsPerLine = *width;
 }
-
-void TForm1::FileListBoxFilesClick() {}
 
 // ---------------------------------------------------------------------------
 // Preview

@@ -80,7 +80,6 @@ public slots:
     void ButtonResultFolderClick();
     void EditSourceFolderChange();
     void EditCharPerLineChange();
-    void FileListBoxFilesClick();
     // Double click on a name of the file list, and the preview menu item:
     // the preview window shows the current name's conversion.
     void FileListBoxFilesDblClick();

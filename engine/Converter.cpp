@@ -97,15 +97,6 @@ void Converter::ReportSkipped(const SkippedConversion& skipped)
     window_.ReportSkipped(skipped);
 }
 
-std::string Converter::SubstituteAll(std::string_view subject, std::string_view pattern,
-                                     std::string_view replacement)
-{
-    Substitution s = SubstituteAllTracked(subject, pattern, replacement);
-    if (s.lastMatchPos)
-        LastMatchPos = *s.lastMatchPos;
-    return std::move(s.text);
-}
-
 bool Converter::SaveUnlessListedInput(const OutputLines& lines, const std::string& name,
                                       const std::string& sourceFolder, std::string_view extension)
 {

@@ -113,12 +113,6 @@ public:
     // `sourceText` alone as SourceRoot.
     void BeginRun(const std::string& sourceText);
 
-    // `subject` with every occurrence of `pattern` replaced, searching again
-    // from the start after each replacement (engine::SubstituteAll); sets
-    // LastMatchPos to the position of the last replacement.
-    std::string SubstituteAll(std::string_view subject, std::string_view pattern,
-                              std::string_view replacement);
-
     // Converts the files of the file list, in its order, each into one output
     // file in the result folder, in the direction the window shows; reports
     // progress when the subfolder box is checked. Returns at once when a stop
