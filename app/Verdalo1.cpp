@@ -99,7 +99,7 @@ void TForm1::Wire()
         connect(item, &QRadioButton::toggled, this,
                 [this] { port_.SetDirection(DirectionOfItem(ui_->RadioGroupConvertOptions->ItemIndex())); });
     // After the handlers above, which the preview's settings come from.
-    previewAndDrop_ = new PreviewAndDrop(*this, *ui_, engine_, [this](const std::string& folder) {
+    previewAndDrop_ = new PreviewAndDrop(*this, *ui_, port_, [this](const std::string& folder) {
         Guard([this, &folder] { TakeSourceFolder(folder); });
     });
     connect(ui_->CheckBoxSubfolders, &QCheckBox::toggled, this, [this](bool on) { port_.SetSubfolders(on); });
@@ -173,14 +173,14 @@ void TForm1::FormCreate()
     languageName_ = saved.language;
     ui_->EditSourceFolder->SetText(saved.sourceFolder);
     ui_->EditResultFolder->SetText(saved.resultFolder);
-    engine_.CharsPerLine = saved.charsPerLine;
+    port_.SetCharsPerLine(saved.charsPerLine);
     ui_->CheckBoxReadable->setChecked(saved.readable);
     ui_->CheckBoxArticle->setChecked(saved.article);
 
     LoadLanguage(languageName_);
     ui_->EditSourceFolder->SetText(programFolder_);
     ui_->EditResultFolder->SetText(programFolder_);
-    ui_->EditCharPerLine->setText(QString::number(engine_.CharsPerLine.load()));
+    ui_->EditCharPerLine->setText(QString::number(port_.CharsPerLine()));
 }
 
 void TForm1::FormDestroy()
@@ -189,7 +189,7 @@ void TForm1::FormDestroy()
     saved.language = languageName_;
     saved.sourceFolder = ui_->EditSourceFolder->Text();
     saved.resultFolder = ui_->EditResultFolder->Text();
-    saved.charsPerLine = engine_.CharsPerLine;
+    saved.charsPerLine = port_.CharsPerLine();
     saved.readable = ui_->CheckBoxReadable->isChecked();
     saved.article = ui_->CheckBoxArticle->isChecked();
     AppSettings(executablePath_, settingsPath_.empty() ? settingsPathOverride_ : settingsPath_).Write(saved);
@@ -349,7 +349,7 @@ void TForm1::EditCharPerLineChange()
     const std::optional<std::int32_t> width = platform::ParseWholeNumber(text);
     if (!width)
         throw std::invalid_argument("'" + text + "' is not a valid whole number");
-    engine_.CharsPerLine = *width;
+    port_.SetCharsPerLine(*width);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,12 +98,11 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint
 
     const std::string source = AbsoluteFolder(o.folder);
     const engine::Direction direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
-    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article}, source, stopRequested);
+    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article, width}, source, stopRequested);
     cli::CountingStore disk(window, jobs > 1 ? engine::FileWorkers::FilesInFlight(jobs) : 1);
     cli::DryRunStore plan;
     engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
     engine::Converter converter(window, store);
-    converter.CharsPerLine = width;
     converter.OnlyNewer = o.newer;
     converter.MaxFileSize = maxSize;
     // With --newer most files are most often up to date: the pass then

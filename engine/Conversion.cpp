@@ -3,7 +3,6 @@
 #include "engine/Readable.h"
 #include "engine/Transforms.h"
 
-#include <atomic>
 #include <utility>
 
 namespace engine {
@@ -55,8 +54,7 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
 
 ConvertedOutput TextOfJoined(std::string joined, const ConversionSettings& settings)
 {
-    const std::atomic<std::int32_t> width{settings.charsPerLine};
-    HtmlToTextResult result = HtmlToTextOfJoined(std::move(joined), width, settings.ruleLine);
+    HtmlToTextResult result = HtmlToTextOfJoined(std::move(joined), settings.charsPerLine, settings.ruleLine);
     ConvertedOutput output;
     output.text = std::move(result.wholeText);
     output.cuts = std::move(result.cuts);

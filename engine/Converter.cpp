@@ -823,8 +823,8 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
         if (window_.Direction() != Direction::HtmlToText) {
             bytes = files_.LoadBytes(SourcePath, LimitsOfRun());
         } else if (readableBefore) {
-            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
-                                             CharsPerLine.load(std::memory_order_relaxed), inputSize, scopeBefore);
+            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(), window_.CharsPerLine(), inputSize,
+                                             scopeBefore);
         } else {
             bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
             joined = true;
@@ -837,8 +837,8 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
         if (readable && (joined || (readableLines && scope != scopeBefore))) {
             joined = false;
             bytes = std::string();
-            readableLines = ReadReadableText(files_, SourcePath, LimitsOfRun(),
-                                             CharsPerLine.load(std::memory_order_relaxed), inputSize, scope);
+            readableLines =
+                ReadReadableText(files_, SourcePath, LimitsOfRun(), window_.CharsPerLine(), inputSize, scope);
         } else if (toText && !readable && readableLines) {
             readableLines.reset();
             bytes = files_.LoadJoinedText(SourcePath, LimitsOfRun());
@@ -872,12 +872,14 @@ bool Converter::ConvertFile(std::int32_t i, const UpToDateFiles& upToDate)
         if (readable) {
             ReadableOutput = readableLines
                                  ? std::move(*readableLines)
-                                 : ReadableHtmlToText(bytes, CharsPerLine.load(std::memory_order_relaxed), scope);
+                                 : ReadableHtmlToText(bytes, window_.CharsPerLine(), scope);
             CurrentLine = ReadableOutput.empty() ? std::string() : std::string(ReadableOutput.back());
             LineLength = static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), CurrentLine));
         } else {
+            // The width as the window has it while the text is lined up.
+            const auto width = [this] { return window_.CharsPerLine(); };
             HtmlToTextResult text =
-                HtmlToTextOfJoined(joined ? std::move(bytes) : JoinedText(std::move(bytes)), CharsPerLine, RuleLine);
+                HtmlToTextOfJoined(joined ? std::move(bytes) : JoinedText(std::move(bytes)), width, RuleLine);
             WholeText = std::move(text.wholeText);
             TextCuts = std::move(text.cuts);
             cutOutput = true;
@@ -961,7 +963,7 @@ void Converter::HandFilesToWorkers(const UpToDateFiles& upToDate)
         task.sourcePath = SourcePath;
         task.baseName = BaseName;
         task.settings.direction = direction;
-        task.settings.charsPerLine = CharsPerLine;
+        task.settings.charsPerLine = window_.CharsPerLine();
         task.settings.readable = window_.ReadableText();
         task.settings.article = window_.ArticleOnly();
         task.settings.ruleLine = RuleLine;

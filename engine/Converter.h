@@ -6,8 +6,7 @@
 // the window's controls only through WindowPort, and the files through a
 // FileStore. ConvertFolders is the body of a run and runs on the worker
 // thread; the owner prepares the run (BeginRun) before it starts the worker
-// and reads the counters afterwards. CharsPerLine may be changed by the
-// owner's thread at any time; the counters may be read during a run.
+// and reads the counters afterwards; the counters may be read during a run.
 #include "engine/FileStore.h"
 #include "engine/FileWorkers.h"
 #include "engine/SideThread.h"
@@ -59,7 +58,6 @@ public:
     std::atomic<std::int32_t> UnreadableFolderCount{0}; // folders that could not be read
     float ListedFileCount = 0;           // names listed when the pass began
     std::string RuleLine;                // stands for "<hr>": ten '-'
-    std::atomic<std::int32_t> CharsPerLine{75}; // output line width
     // Convert only the inputs that are newer than their output; the others
     // are skipped (SkipCause::UpToDate) without being read. Decided for all
     // files of a folder when its pass begins: an output is up to date when

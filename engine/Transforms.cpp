@@ -34,7 +34,7 @@ std::string RuleReplacement(std::string_view ruleLine)
     return r;
 }
 
-platform::StringList FillLines(std::string_view text, const std::atomic<std::int32_t>& charsPerLine)
+platform::StringList FillLines(std::string_view text, WidthSource charsPerLine)
 {
     return LineCuts::Fill(text, charsPerLine).Lines(text);
 }
@@ -71,7 +71,7 @@ JoinedCopy CopyJoined(std::string_view bytes, char* out)
                                                  : detail::CopyJoinedFast(bytes, out);
 }
 
-HtmlToTextResult HtmlToText(platform::StringList lines, const std::atomic<std::int32_t>& charsPerLine,
+HtmlToTextResult HtmlToText(platform::StringList lines, WidthSource charsPerLine,
                             std::string_view ruleLine)
 {
     std::string whole;
@@ -85,7 +85,7 @@ HtmlToTextResult HtmlToText(platform::StringList lines, const std::atomic<std::i
     return HtmlToTextOfJoined(std::move(whole), charsPerLine, ruleLine);
 }
 
-HtmlToTextResult HtmlToTextOfJoined(std::string whole, const std::atomic<std::int32_t>& charsPerLine,
+HtmlToTextResult HtmlToTextOfJoined(std::string whole, WidthSource charsPerLine,
                                     std::string_view ruleLine)
 {
     HtmlToTextResult result;
@@ -105,8 +105,7 @@ HtmlToTextResult HtmlToTextOfJoined(std::string whole, const std::atomic<std::in
 platform::StringList HtmlToTextLines(platform::StringList lines, std::int32_t charsPerLine,
                                      std::string_view ruleLine)
 {
-    const std::atomic<std::int32_t> width{charsPerLine};
-    return HtmlToText(std::move(lines), width, ruleLine).Lines();
+    return HtmlToText(std::move(lines), charsPerLine, ruleLine).Lines();
 }
 
 } // namespace engine

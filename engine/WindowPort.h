@@ -129,6 +129,10 @@ public:
     // comments (PageScope::Article). It counts only with ReadableText on,
     // in HTML to text; a page made from text is the same either way.
     virtual bool ArticleOnly() = 0;
+    // The line width in characters (the window's CharsPerLine). Plain HTML
+    // to text reads it as it lines up the text, up to once per character
+    // (WidthSource), so it must be cheap.
+    virtual std::int32_t CharsPerLine() = 0;
     // The progress bar's maximum (100 as the window is built).
     virtual std::int32_t ProgressMaximum() = 0;
     // The window's caption, for the page's generator line.

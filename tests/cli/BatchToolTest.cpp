@@ -134,9 +134,9 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         window.subfolders = c.subfolders;
         window.readable = c.readable;
         window.article = c.article;
+        window.charsPerLine = c.width;
         window.ShowFolder(byEngine.path());
         engine::Converter converter(window);
-        converter.CharsPerLine = c.width;
         converter.BeginRun(byEngine.path());
         converter.ConvertFolders();
 

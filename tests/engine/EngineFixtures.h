@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,7 @@ public:
     bool readable = false;
     bool article = false;
     std::int32_t progressMaximum = 100;
+    std::atomic<std::int32_t> charsPerLine{75}; // a test may change it while a file is lined up
     bool stop = false;
 
     // Optional scripts: the direction, the readable box and the article
@@ -128,6 +130,7 @@ public:
     bool SubfoldersChecked() override { return subfolders; }
     bool ReadableText() override { return readableScript ? readableScript() : readable; }
     bool ArticleOnly() override { return articleScript ? articleScript() : article; }
+    std::int32_t CharsPerLine() override { return charsPerLine.load(std::memory_order_relaxed); }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
