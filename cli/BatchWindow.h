@@ -42,8 +42,6 @@ public:
     std::string ResultFolderText() override { return result_; }
     void EnterFolder(const std::string& folder) override;
     bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override;
-    std::optional<platform::StringList> ListFromNames(const std::vector<std::string>& plainFiles) override;
-    bool EnterFolderWithList(const std::string& folder, platform::StringList list) override;
     engine::Direction Direction() override { return settings_.direction; }
     bool SubfoldersChecked() override { return settings_.subfolders; }
     bool ReadableText() override { return settings_.readable; }

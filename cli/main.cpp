@@ -109,8 +109,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint
     // catches up with the scan at once and waits for it, and a third
     // thread only takes time from the looks at the files (the corpus's
     // second run took 29.3 ms with the scan beside, 27.4 without).
-    converter.ScanBesideThePass = !o.newer;
-    converter.ListFoldersOnce = true;
+    converter.Walk = o.newer ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanBeside;
     // A dry run reads and writes nothing: nothing to share out.
     std::optional<engine::FileWorkers> workers;
     if (jobs > 1 && !o.dryRun) {

@@ -1,6 +1,5 @@
 #include "engine/FileWorkers.h"
 
-#include "engine/Readable.h"
 #include "platform/FileError.h"
 
 #include <algorithm>
@@ -149,42 +148,43 @@ void FileWorkers::WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>&
 std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uint64_t& inputSize)
 {
     const ReadLimits limits{task.maxFileSize, hooks_.stopRequested};
-    std::optional<ConvertedOutput> output;
-    try {
-        const bool toText =
-            !task.skip && !task.outputPath.empty() && task.settings.direction == Direction::HtmlToText;
-        if (toText && task.settings.readable) {
-            output.emplace();
-            output->lineText = ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine,
-                                                inputSize, ScopeOf(task.settings.article));
-            output->isLineText = true;
-        } else if (toText) {
-            // Joined as it is read.
-            std::string text = files_.LoadJoinedText(task.sourcePath, limits);
-            inputSize = text.capacity(); // what the file took in memory
-            output = TextOfJoined(std::move(text), task.settings);
-        } else {
-            std::string bytes = files_.LoadBytes(task.sourcePath, limits);
-            inputSize = bytes.size();
-            if (task.skip || task.outputPath.empty())
-                return std::nullopt;
-            output = ConvertedLines(std::move(bytes), task.baseName, task.settings);
+    StoredInput input(files_, task.sourcePath, limits);
+    // As in the one-file pass: an output name taken by a link, a folder, a
+    // pipe or a device is left as it is (the save refuses it).
+    struct WorkerSink final : ConversionSink {
+        FileStore& files;
+        const FileTask& task;
+        std::optional<SkippedConversion> refused;
+        WorkerSink(FileStore& f, const FileTask& t) : files(f), task(t) {}
+        bool Save(const OutputLines& lines, std::string_view) override
+        {
+            try {
+                files.Save(lines, task.outputPath);
+                return true;
+            } catch (const platform::RefusedFile& e) {
+                refused = SkippedConversion{task.name, task.outputPath, {}, SkipCause::OutputNotRegular, e.reason()};
+                return false;
+            }
         }
+    } sink(files_, task);
+    try {
+        if (task.skip || task.outputPath.empty()) {
+            // Nothing to write; the file is still read, so that its read
+            // errors count as in the pass.
+            input.Bytes();
+            inputSize = input.size;
+            return std::nullopt;
+        }
+        FixedSettings settings(task.settings);
+        ConvertedFile file;
+        ReadAndConvert(input, settings, task.settings.ruleLine, task.baseName, file, sink);
+        inputSize = input.size;
     } catch (const platform::RefusedFile& e) {
         return RefusedInputSkip(task.name, e);
     } catch (const ReadInterrupted&) {
         return std::nullopt; // stopped: nothing is written from a part of a file
     }
-    if (!output)
-        return std::nullopt;
-    // As in the one-file pass: an output name taken by a link, a folder, a
-    // pipe or a device is left as it is (the save refuses it).
-    try {
-        files_.Save(output->Lines(), task.outputPath);
-        return std::nullopt;
-    } catch (const platform::RefusedFile& e) {
-        return SkippedConversion{task.name, task.outputPath, {}, SkipCause::OutputNotRegular, e.reason()};
-    }
+    return sink.refused;
 }
 
 void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)

@@ -15,7 +15,7 @@
 //   file either.
 #include "engine/Conversion.h"
 #include "engine/FileStore.h"
-#include "engine/WindowPort.h"
+#include "engine/PassTerms.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -116,7 +116,9 @@ struct WalkRun {
     {
         window.ShowFolder(root);
         converter.BeginRun(root);
-        converter.OnlyNewer = converter.ListFoldersOnce = newer;
+        converter.OnlyNewer = newer;
+        if (newer)
+            converter.Walk = engine::WalkMode::ScanFirstListingOnce;
     }
     engine_test::KeepCurrentFolder keep;
     FakeWindow window;
@@ -330,7 +332,7 @@ struct SharedRun {
     {
         window.ShowFolder(root);
         converter.BeginRun(root);
-        converter.ScanBesideThePass = beside;
+        converter.Walk = beside ? engine::WalkMode::ScanBeside : engine::WalkMode::ScanFirst;
     }
     engine_test::KeepCurrentFolder keep;
     SharedWindow window;
@@ -519,7 +521,7 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
     engine::Converter converter(window, store);
     window.ShowFolder(root.path());
     converter.BeginRun(root.path());
-    converter.ListFoldersOnce = true;
+    converter.Walk = engine::WalkMode::ScanFirstListingOnce;
     // The root's page is converted after the scan, before any subfolder.
     store.beforeLoad = [&](const std::string& path) {
         if (engine_test::EndsWith(path, "/a.htm")) {
@@ -536,57 +538,27 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
     EXPECT_FALSE(Exists(root / "removed/e.txt"));
 }
 
-// A --newer run over many folders whose looks are made ahead of the pass
-// skips, converts and reports exactly what a run that makes no list ahead
-// does, in the same order: folders up to date, with newer inputs, with
-// outputs missing, a big one, and one changed after its list was made
-// ahead, which is listed and decided again.
-TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
+// A --newer run over many folders that enters them with the scan's lists
+// skips, converts and reports exactly what a run that lists each folder
+// again does, in the same order: folders up to date, with newer inputs,
+// with outputs missing, a big one, and one changed after the scan listed
+// it, which is listed and decided again.
+TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
 {
-    // A window that may make lists from names on another thread.
-    class AheadWindow : public SharedWindow {
+    // A window that takes the scan's lists.
+    class ListingWindow : public SharedWindow {
     public:
-        AheadWindow(std::string root, bool makesLists) : SharedWindow(std::move(root)), makesLists_(makesLists) {}
-        std::optional<platform::StringList> ListFromNames(const std::vector<std::string>& plainFiles) override
-        {
-            if (!makesLists_)
-                return std::nullopt;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (std::find(plainFiles.begin(), plainFiles.end(), "marker.htm") != plainFiles.end())
-                    markerListed_ = true;
-                listed_.notify_all();
-            }
-            return platform::MatchingFiles(plainFiles, mask);
-        }
-        bool EnterFolderWithList(const std::string& folder, platform::StringList made) override
+        using SharedWindow::SharedWindow;
+        bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override
         {
             if (folder == source)
                 return false;
             enteredWithList.push_back(folder);
             EnterFolder(folder);
-            list = std::move(made);
-            return true;
-        }
-        bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override
-        {
-            EnterFolder(folder);
             list = platform::MatchingFiles(plainFiles, mask);
             return true;
         }
-        // Waits (a few seconds at most) until the marked folder's list is made.
-        bool AwaitMarkerListed()
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            return listed_.wait_for(lock, std::chrono::seconds(10), [this] { return markerListed_; });
-        }
         std::vector<std::string> enteredWithList;
-
-    private:
-        const bool makesLists_;
-        std::mutex mutex_;
-        std::condition_variable listed_;
-        bool markerListed_ = false;
     };
 
     const auto now = std::filesystem::file_time_type::clock::now();
@@ -620,26 +592,23 @@ TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
         std::vector<std::string> events, loaded, entered;
         std::vector<std::pair<std::string, std::string>> tree;
     };
-    auto runOnce = [&](bool makesLists) {
+    auto runOnce = [&](bool scansLists) {
         ScratchFolder root;
         build(root);
         engine_test::HookedStore store;
         engine_test::KeepCurrentFolder keep;
-        AheadWindow window(root.path(), makesLists);
+        ListingWindow window(root.path());
         engine::Converter converter(window, store);
         window.ShowFolder(root.path());
         converter.BeginRun(root.path());
         converter.OnlyNewer = true;
-        converter.ListFoldersOnce = true;
+        converter.Walk = scansLists ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanFirst;
         // The root's page is converted after the scan, before any subfolder:
-        // once the marked folder's list is made ahead, a page is added to it
+        // once the scan has listed the marked folder, a page is added to it
         // and its up-to-date output is made stale.
         store.beforeLoad = [&](const std::string& path) {
             if (!engine_test::EndsWith(path, "/root.htm"))
                 return;
-            if (makesLists) {
-                EXPECT_TRUE(window.AwaitMarkerListed());
-            }
             WriteBytes(root / "f9/late.htm", "x");
             std::filesystem::last_write_time(root / "f9/a.txt", now - std::chrono::seconds(200));
         };
@@ -656,7 +625,7 @@ TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
     EXPECT_EQ(ahead.events, plain.events);
     EXPECT_EQ(ahead.loaded, plain.loaded);
     EXPECT_EQ(ahead.tree, plain.tree);
-    // The lists made ahead served every subfolder but the changed one.
+    // The scan's lists served every subfolder but the changed one.
     EXPECT_TRUE(plain.entered.empty());
     EXPECT_EQ(ahead.entered.size(), 19u);
     EXPECT_EQ(std::count(ahead.entered.begin(), ahead.entered.end(), "/f9"), 0);
@@ -674,15 +643,14 @@ TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
     EXPECT_EQ(plain.loaded.size(), 1u + 7u + 5u + 12u + 2u);
 }
 
-// In a --newer walk the side thread looks at folders the scan has found
-// before the scan comes to them. The walk finds, counts, converts and
-// reports what a walk with no look-ahead does; a folder changed after it
-// was looked at is listed again by the pass, and its pages as they are
-// then are the ones converted.
-TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
+// A --newer walk that keeps the scan's listings finds, counts, converts and
+// reports what a walk that lists each folder again does; a folder changed
+// while the scan goes on is listed again by the pass, and its pages as they
+// are then are the ones converted.
+TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
 {
-    // Holds the scan at its first look at the stop request, on the root's
-    // first entry, while the side thread looks at the root's other folders.
+    // Changes the tree at the scan's first look at the stop request, on the
+    // root's first entry.
     class HeldWindow : public SharedWindow {
     public:
         using SharedWindow::SharedWindow;
@@ -705,7 +673,7 @@ TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
         std::vector<std::pair<std::string, std::string>> tree;
         std::int32_t folderCount = 0, fileCount = 0;
     };
-    auto runOnce = [&](bool lookAhead, bool change) {
+    auto runOnce = [&](bool keepListings, bool change) {
         ScratchFolder root;
         Build(root, tree);
         // Times the file system may still give again are not trusted.
@@ -717,10 +685,8 @@ TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
         window.ShowFolder(root.path());
         converter.BeginRun(root.path());
         converter.OnlyNewer = true;
-        converter.ListFoldersOnce = lookAhead;
+        converter.Walk = keepListings ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanFirst;
         window.onFirstLook = [&] {
-            if (lookAhead)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
             if (change) {
                 WriteBytes(root / "t4/new.htm", "x");
                 std::filesystem::remove(root / "t5/p.htm");
@@ -744,12 +710,9 @@ TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
         EXPECT_EQ(plain.folders.size(), 1u + 6u * 4u);
         EXPECT_EQ(std::count(plain.loaded.begin(), plain.loaded.end(), "/t4/new.htm"), change ? 1 : 0);
         EXPECT_EQ(std::count(plain.loaded.begin(), plain.loaded.end(), "/t5/p.htm"), change ? 0 : 1);
-        // The scan's counts are of the folders as it listed them: with the
-        // change, the looks made ahead saw t4 and t5 before it.
-        if (!change) {
-            EXPECT_EQ(ahead.folderCount, plain.folderCount);
-            EXPECT_EQ(ahead.fileCount, plain.fileCount);
-        }
+        // The scan's counts are of the folders as it listed them.
+        EXPECT_EQ(ahead.folderCount, plain.folderCount);
+        EXPECT_EQ(ahead.fileCount, plain.fileCount);
     }
 }
 
