@@ -3,6 +3,7 @@
 #include "engine/Article.h"
 #include "engine/PageCharset.h"
 #include "engine/PageEvents.h"
+#include "engine/ParserFeed.h"
 #include "engine/ReadableLayout.h"
 #include "engine/ReadableLibraries.h"
 #include "engine/ReadableWork.h"
@@ -277,173 +278,6 @@ private:
     std::vector<List> lists_;
 };
 
-// Tags not longer than this are never cut by the end of a piece.
-constexpr std::size_t kWholeTag = 256;
-
-// Where a piece of `text` that would end at `end` ends instead so that no
-// tag is cut: before a '<' among its last kWholeTag bytes that no '>'
-// follows. The push parser of libxml2 2.9 reads a cut end tag of a script
-// or a style ("</scri" + "pt>") as part of its content and then leaves out
-// the page up to the next such end tag.
-std::size_t PieceEnd(std::string_view text, std::size_t end)
-{
-    const std::size_t from = end > kWholeTag ? end - kWholeTag : 0;
-    const std::size_t open = text.substr(from, end - from).rfind('<');
-    if (open == std::string_view::npos)
-        return end;
-    return text.substr(from + open, end - from - open).find('>') == std::string_view::npos ? from + open : end;
-}
-
-// Gives text to the parser in pieces.
-//
-// libxml2 2.9 reads a tag, a comment, a script or a run of text only once
-// it holds its end; until then each piece ends in a look-ahead for that
-// end, which the next piece resumes where it stopped. In a run of text or
-// a script that is right, but in a tag or a comment (where the parser
-// waits at a '<') the resumed look-ahead forgets the quote of an attribute
-// value it stopped in, and then never finds the end of the tag (so the
-// parser would hold the rest of the page until the last piece), and it
-// misses a "-->" cut after its "--". There it is restarted from the '<'
-// (checkIndex = 0), which costs as much as the parser holds unread; the
-// next piece is then made at least as big, so that it pays for the
-// restart and a tag of any length (a 50 MB data: attribute) is read in
-// time linear in its size. What is too short for a piece waits here.
-// The least piece (ScopedParserPiece) and the work so far (ParserWork).
-thread_local std::size_t t_parserPiece = 64 * 1024;
-thread_local std::uint64_t t_parserWork = 0;
-
-class Feeder {
-public:
-    // `text` follows what was given before: to the parser now or later.
-    void Give(const readable::Libraries& lib, htmlParserCtxtPtr parser, std::string_view text)
-    {
-        if (!waiting_.empty()) {
-            // The waiting text with the start of `text`, cut where no tag is
-            // cut, as one piece.
-            std::size_t take = text.size();
-            if (waiting_.size() + text.size() > want_)
-                take = PieceEnd(text, want_ > waiting_.size() ? want_ - waiting_.size() : 0);
-            waiting_.append(text.substr(0, take));
-            text.remove_prefix(take);
-            if (text.empty() && waiting_.size() < want_)
-                return;
-            Push(lib, parser, waiting_);
-            waiting_.clear();
-        }
-        while (text.size() >= want_) {
-            // The rest goes in one piece rather than leave less than a piece
-            // to wait.
-            const std::size_t end = text.size() >= 2 * want_ ? want_ : text.size();
-            std::size_t n = PieceEnd(text, end);
-            if (n == 0)
-                n = end;
-            Push(lib, parser, text.substr(0, n));
-            text.remove_prefix(n);
-        }
-        waiting_.assign(text);
-    }
-
-    // What waits goes to the parser.
-    void Flush(const readable::Libraries& lib, htmlParserCtxtPtr parser)
-    {
-        if (!waiting_.empty())
-            Push(lib, parser, waiting_);
-        waiting_ = std::string();
-    }
-
-private:
-    // Below twice this, a piece fits the int that htmlParseChunk takes.
-    static constexpr std::size_t kLargestPiece = std::size_t{1} << 29;
-
-    void Push(const readable::Libraries& lib, htmlParserCtxtPtr parser, std::string_view piece)
-    {
-        lib.htmlParseChunk(parser, piece.data(), static_cast<int>(piece.size()), 0);
-        t_parserWork += piece.size();
-        want_ = piece_;
-        xmlParserInputPtr input = parser->input;
-        if (!input)
-            return;
-        // The HTML push parser keeps every byte pushed to it; what it has
-        // read is let go here, between pieces, so a big page is not held
-        // twice. The bytes it keeps move to the front, and where the
-        // look-ahead stopped with them.
-        const std::ptrdiff_t read = input->cur - input->base;
-        const std::size_t unread = static_cast<std::size_t>(input->end - input->cur);
-        if (read > static_cast<std::ptrdiff_t>(piece_)) {
-            lib.xmlParserInputShrink(input);
-            const std::ptrdiff_t moved = read - (input->cur - input->base);
-            parser->checkIndex = parser->checkIndex > moved ? parser->checkIndex - moved : 0;
-            if (moved > 0)
-                t_parserWork += unread;
-        }
-        if (unread > 0 && *input->cur == '<') {
-            parser->checkIndex = 0;
-            want_ = std::clamp(unread, piece_, kLargestPiece);
-            t_parserWork += unread;
-        }
-    }
-
-    const std::size_t piece_ = t_parserPiece;
-    std::string waiting_;
-    std::size_t want_ = piece_; // the least a piece holds
-};
-
-} // namespace
-
-namespace readable {
-
-std::uint64_t ParserWork() { return t_parserWork; }
-
-ScopedParserPiece::ScopedParserPiece(std::size_t bytes) : previous_(std::exchange(t_parserPiece, bytes)) {}
-
-ScopedParserPiece::~ScopedParserPiece() { t_parserPiece = previous_; }
-
-} // namespace readable
-
-namespace {
-
-bool IsEndTagName(std::string_view text, std::size_t name)
-{
-    return StartsWithNoCase(text, name, "html") || StartsWithNoCase(text, name, "body");
-}
-
-// Gives `text` to the parser without the end tags of html and body: after
-// them libxml2 takes nothing but comments, while browsers show the text
-// that follows (as in pages joined one after another). Unless `last`, what
-// is cut by the end of the text is kept back and returned, to go before
-// the next text: a tag (PieceEnd), or an end tag of html or body not yet
-// closed, of which only its name and the byte after it are kept (the rest
-// up to its '>' is left out anyway). When `last`, all goes to the parser.
-std::string_view FeedWithoutEndTags(const readable::Libraries& lib, htmlParserCtxtPtr parser, Feeder& feeder,
-                                    std::string_view text, bool last)
-{
-    std::size_t from = 0;
-    for (std::size_t at = 0; (at = text.find("</", at)) != std::string_view::npos;) {
-        const std::size_t name = at + 2;
-        if (IsEndTagName(text, name) &&
-            (name + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[name + 4])))) {
-            const std::size_t close = text.find('>', name);
-            if (close == std::string_view::npos) {
-                if (last)
-                    break;
-                feeder.Give(lib, parser, text.substr(from, at - from));
-                return text.substr(at, std::min(text.size(), name + 5) - at);
-            }
-            feeder.Give(lib, parser, text.substr(from, at - from));
-            from = at = close + 1;
-            continue;
-        }
-        at = name;
-    }
-    // The '>' of a skipped end tag stands before `from`, so no tag that is
-    // kept back begins before it.
-    const std::size_t end = last ? text.size() : std::max(PieceEnd(text, text.size()), from);
-    feeder.Give(lib, parser, text.substr(from, end - from));
-    if (last)
-        feeder.Flush(lib, parser);
-    return text.substr(end);
-}
-
 } // namespace
 
 // The parser and the reader of its events for one page.
@@ -501,7 +335,7 @@ struct ReadablePage::Parse {
     PageReader reader;
     std::unique_ptr<readable::PageEvents> events; // the article scope: the page is kept until its end
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, lib.htmlFreeParserCtxt};
-    Feeder feeder;
+    readable::Feeder feeder;
 };
 
 namespace {
@@ -564,7 +398,7 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
         withTag.append(text);
         text = withTag;
     }
-    tagCarry_.assign(FeedWithoutEndTags(parse_->lib, parse_->parser.get(), parse_->feeder, text, last));
+    tagCarry_.assign(readable::FeedWithoutEndTags(parse_->lib, parse_->parser.get(), parse_->feeder, text, last));
     utf8Carry_.assign(bytes.substr(whole));
 }
 
@@ -577,7 +411,7 @@ LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageS
     std::string storage;
     const std::string_view text = PageText(bytes, storage, givenCharset); // may be a view of `bytes`
     ReadablePage::Parse parse(charsPerLine, scope);
-    FeedWithoutEndTags(parse.lib, parse.parser.get(), parse.feeder, text, true);
+    readable::FeedWithoutEndTags(parse.lib, parse.parser.get(), parse.feeder, text, true);
     return parse.Finish();
 }
 
