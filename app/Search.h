@@ -11,7 +11,7 @@ public:
     // as its very last act (it must only announce the end). The thread
     // starts in Start(), never in the constructor.
     Search(std::function<void()> body, std::function<void()> ended);
-    ~Search(); // joins a thread that was started
+    ~Search() = default; // joins a thread that was started (std::jthread)
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
@@ -28,5 +28,5 @@ private:
     std::function<void()> body_;
     std::function<void()> announceEnd_;
     std::atomic<bool> ended_{false};
-    std::thread thread_;
+    std::jthread thread_;
 };

@@ -48,7 +48,7 @@ void FileWorkers::StartWorkers()
     threads_.reserve(threadCount_);
     try {
         while (threads_.size() < threadCount_)
-            threads_.emplace_back([this] { Work(); });
+            threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
     } catch (const std::system_error&) {
         if (threads_.empty())
             throw;
@@ -58,27 +58,26 @@ void FileWorkers::StartWorkers()
 FileWorkers::~FileWorkers()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         failed_ = true; // files not yet begun are not begun
-        closing_ = true;
     }
-    workAvailable_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
+    for (std::jthread& t : threads_)
+        t.request_stop();
+    threads_.clear(); // joins them
 }
 
-void FileWorkers::Work()
+void FileWorkers::Work(std::stop_token stop)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     for (;;) {
-        workAvailable_.wait(lock, [this] { return closing_ || nextToStart_ < inFlight_.size(); });
+        workAvailable_.wait(lock, stop, [this]() REQUIRES(mutex_) { return nextToStart_ < inFlight_.size(); });
         if (nextToStart_ >= inFlight_.size())
-            return; // closing, and nothing left to take
-        RunNext(lock);
+            return; // stopping, and nothing left to take
+        RunNext();
     }
 }
 
-bool FileWorkers::RunNext(std::unique_lock<std::mutex>& lock)
+bool FileWorkers::RunNext()
 {
     for (; nextToStart_ < inFlight_.size(); ++nextToStart_) {
         Slot& slot = *inFlight_[nextToStart_];
@@ -91,7 +90,7 @@ bool FileWorkers::RunNext(std::unique_lock<std::mutex>& lock)
         }
         ++nextToStart_;
         slot.state = State::Running;
-        lock.unlock();
+        mutex_.unlock();
         std::exception_ptr error;
         std::optional<SkippedConversion> refused;
         std::uint64_t inputSize = 0;
@@ -106,7 +105,7 @@ bool FileWorkers::RunNext(std::unique_lock<std::mutex>& lock)
         }
         if (inputSize >= kBigInput)
             ::malloc_trim(0);
-        lock.lock();
+        mutex_.lock();
         slot.error = error;
         if (refused)
             slot.task.skip = std::move(refused);
@@ -132,16 +131,16 @@ bool FileWorkers::Ended(const Slot& slot)
     return slot.state != State::Waiting && slot.state != State::Running;
 }
 
-void FileWorkers::WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>& lock)
+void FileWorkers::WaitUntilEnded(const Slot& slot, Lock& lock)
 {
     // The pass converts the files waiting to be begun, one at a time, until
     // the one it waits for has ended; with none left to begin it sleeps
     // (only the pass hands over files).
     if (passConverts_)
-        while (!Ended(slot) && RunNext(lock)) {
+        while (!Ended(slot) && RunNext()) {
         }
     awaited_ = &slot;
-    slotEnded_.wait(lock, [&] { return Ended(slot); });
+    slotEnded_.wait(lock, [&slot] { return Ended(slot); });
     awaited_ = nullptr;
 }
 
@@ -187,7 +186,7 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
     return sink.refused;
 }
 
-void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
+void FileWorkers::RetireOldest(Lock& lock)
 {
     WaitUntilEnded(*inFlight_.front(), lock);
     std::unique_ptr<Slot> slot = std::move(inFlight_.front());
@@ -204,15 +203,15 @@ void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
     // After the first error nothing more is reported, as if the run had
     // ended at that file.
     if (slot->state == State::Done && slot->task.skip && !firstError_) {
-        lock.unlock();
+        mutex_.unlock();
         if (beforeReport_)
             beforeReport_();
         hooks_.reportSkipped(*slot->task.skip);
-        lock.lock();
+        mutex_.lock();
     }
 }
 
-void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
+void FileWorkers::MakeRoom(Lock& lock)
 {
     // A pass that converts files keeps the window full: it converts one
     // file, then hands over as many as have ended, so the workers always
@@ -220,7 +219,7 @@ void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
     while (passConverts_ && !failed_ && inFlight_.size() >= window_) {
         while (!inFlight_.empty() && Ended(*inFlight_.front()))
             RetireOldest(lock);
-        if (inFlight_.size() < window_ || !RunNext(lock))
+        if (inFlight_.size() < window_ || !RunNext())
             break;
     }
     // A full window is emptied down to half before the pass goes on, so
@@ -234,7 +233,7 @@ void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
     }
 }
 
-void FileWorkers::RetireAllAndThrow(std::unique_lock<std::mutex>& lock)
+void FileWorkers::RetireAllAndThrow(Lock& lock)
 {
     while (!inFlight_.empty())
         RetireOldest(lock);
@@ -253,7 +252,7 @@ void FileWorkers::Submit(FileTask task)
     }
     if (threads_.empty())
         StartWorkers();
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     // An earlier file with the same output is written first.
     if (!task.outputKey.empty())
         while (!failed_ && pendingOutputs_.count(task.outputKey) != 0)
@@ -272,7 +271,7 @@ void FileWorkers::Submit(FileTask task)
 
 void FileWorkers::Skip(SkippedConversion skip)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     MakeRoom(lock);
     if (failed_ || firstError_)
         RetireAllAndThrow(lock);
@@ -292,7 +291,7 @@ void FileWorkers::Skip(SkippedConversion skip)
 
 void FileWorkers::Finish()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     RetireAllAndThrow(lock);
 }
 
