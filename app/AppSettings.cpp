@@ -19,6 +19,8 @@ constexpr const char* kResultFolderKey = "Result Folder";
 constexpr const char* kCharsPerLineKey = "Chars Per Line";
 constexpr const char* kReadableKey = "Readable Text";
 constexpr const char* kArticleKey = "Article Only";
+constexpr const char* kMarkdownOutputKey = "Markdown Output";
+constexpr const char* kMarkdownInputKey = "Markdown Input";
 
 // A value with a line break (a folder may be named so) is not written: in
 // the file it would end its line and could set other keys. The key keeps
@@ -55,6 +57,8 @@ SavedSettings AppSettings::Read() const
                          .value_or(defaults.charsPerLine);
     s.readable = platform::ReadProfileString(path_, kOptions, kReadableKey, "0") == "1";
     s.article = platform::ReadProfileString(path_, kOptions, kArticleKey, "0") == "1";
+    s.markdownOutput = platform::ReadProfileString(path_, kOptions, kMarkdownOutputKey, "0") == "1";
+    s.markdownInput = platform::ReadProfileString(path_, kOptions, kMarkdownInputKey, "0") == "1";
     return s;
 }
 
@@ -75,4 +79,6 @@ void AppSettings::Write(const SavedSettings& s) const
     };
     writeBox(kReadableKey, s.readable);
     writeBox(kArticleKey, s.article);
+    writeBox(kMarkdownOutputKey, s.markdownOutput);
+    writeBox(kMarkdownInputKey, s.markdownInput);
 }

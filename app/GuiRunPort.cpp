@@ -40,7 +40,7 @@ std::string RefusedInputLine(const ReportTexts& words, const engine::SkippedConv
 } // namespace
 
 ReportTexts::ReportTexts()
-    : skippedOwnInput(texts::Local(texts::kSkippedOwnInput)),
+    : convertedFile(texts::Local(texts::kConvertedFile)), skippedOwnInput(texts::Local(texts::kSkippedOwnInput)),
       skippedListedInput(texts::Local(texts::kSkippedListedInput)),
       skippedNotRegular(texts::Local(texts::kSkippedNotRegular)),
       skippedInputNotRegular(texts::Local(texts::kSkippedInputNotRegular)),
@@ -100,6 +100,18 @@ void GuiRunPort::SetArticle(bool checked)
 {
     std::lock_guard lock(mutex_);
     mirror_.article = checked;
+}
+
+void GuiRunPort::SetMarkdownOutput(bool checked)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.markdownOutput = checked;
+}
+
+void GuiRunPort::SetMarkdownInput(bool checked)
+{
+    std::lock_guard lock(mutex_);
+    mirror_.markdownInput = checked;
 }
 
 void GuiRunPort::SetProgressMaximum(std::int32_t maximum)
@@ -179,6 +191,13 @@ void GuiRunPort::BeginRun()
 {
     std::lock_guard lock(mutex_);
     posted_.BeginRun();
+    skipped_ = 0;
+}
+
+std::int32_t GuiRunPort::SkippedCount() const
+{
+    std::lock_guard lock(mutex_);
+    return skipped_;
 }
 
 void GuiRunPort::CutOff()
@@ -315,6 +334,13 @@ bool GuiRunPort::ArticleOnly()
     return Current().article;
 }
 
+bool GuiRunPort::Markdown()
+{
+    std::lock_guard lock(mutex_);
+    const auto& current = Current();
+    return current.direction == engine::Direction::TextToHtml ? current.markdownInput : current.markdownOutput;
+}
+
 std::int32_t GuiRunPort::ProgressMaximum()
 {
     std::lock_guard lock(mutex_);
@@ -329,8 +355,14 @@ std::string GuiRunPort::WindowCaption()
 
 void GuiRunPort::SetStatusText(const std::string& text)
 {
+    // The pass's status line is the defined prefix and the name of the file
+    // just written: the window shows it with the prefix of its language.
+    const std::string definedPrefix = texts::Local(texts::kConvertedFile);
     std::lock_guard lock(mutex_);
-    posted_.Post(PostedWrites::Kind::Status, text);
+    if (text.compare(0, definedPrefix.size(), definedPrefix) == 0)
+        posted_.Post(PostedWrites::Kind::Status, Current().report.convertedFile + text.substr(definedPrefix.size()));
+    else
+        posted_.Post(PostedWrites::Kind::Status, text);
 }
 
 void GuiRunPort::SetProgressPosition(std::int32_t position)
@@ -342,6 +374,8 @@ void GuiRunPort::SetProgressPosition(std::int32_t position)
 void GuiRunPort::ReportSkipped(const engine::SkippedConversion& skipped)
 {
     std::lock_guard lock(mutex_);
+    if (!IsCutOff())
+        ++skipped_;
     const ReportTexts& words = Current().report;
     std::string text;
     switch (skipped.cause) {

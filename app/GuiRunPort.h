@@ -36,6 +36,7 @@ struct FolderView {
 // active code page (see texts::Fill); the defined texts to begin with.
 struct ReportTexts {
     ReportTexts();
+    std::string convertedFile;      // before the name of a file written
     std::string skippedOwnInput;    // %1 input, %2 its output
     std::string skippedListedInput; // %1 input, %2 its output, %3 the listed input it would replace
     std::string skippedNotRegular;  // %1 input, %2 its output, %3 what is there ("is a symbolic link")
@@ -68,6 +69,8 @@ public:
     void SetSubfolders(bool checked);
     void SetReadable(bool checked);
     void SetArticle(bool checked);
+    void SetMarkdownOutput(bool checked);
+    void SetMarkdownInput(bool checked);
     void SetProgressMaximum(std::int32_t maximum);
     void SetCaption(const std::string& caption);
     // The words of the status lines (the interface language changed).
@@ -84,6 +87,8 @@ public:
     // changes nothing.
     void CutOff();
     bool IsCutOff() const { return posted_.IsCutOff(); }
+    // The conversions the run has skipped since it began, until it was cut off.
+    std::int32_t SkippedCount() const;
 
     // --- Worker thread: the end of a run ---
     void PostCompleted();
@@ -102,6 +107,7 @@ public:
     bool ReadableText() override;
     bool ArticleOnly() override;
     std::int32_t CharsPerLine() override { return charsPerLine_.load(std::memory_order_relaxed); }
+    bool Markdown() override;
     std::int32_t ProgressMaximum() override;
     std::string WindowCaption() override;
     void SetStatusText(const std::string& text) override;
@@ -116,6 +122,8 @@ private:
         bool subfolders = true;
         bool readable = false;
         bool article = false;
+        bool markdownOutput = false; // of HTML to text
+        bool markdownInput = false;  // of text to HTML
         std::int32_t progressMaximum = 100;
         std::string caption;
         ReportTexts report;
@@ -139,6 +147,7 @@ private:
     Mirror mirror_;
     Mirror frozen_;
     std::atomic<std::int32_t> charsPerLine_{75};
+    std::int32_t skipped_ = 0;
 
     // Worker only: the names the current folder's pass converts.
     FileNames passNames_;

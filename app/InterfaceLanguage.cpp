@@ -16,7 +16,7 @@
 #include <iterator>
 #include <optional>
 
-const LanguageKey kLanguageKeys[29] = {
+const LanguageKey kLanguageKeys[31] = {
     // Menus
     {"MFile->Caption", "MFile"},
     {"MExit->Caption", "MExit"},
@@ -34,7 +34,7 @@ const LanguageKey kLanguageKeys[29] = {
     {"ButtonSourceFolder->Caption", "ButtonSourceFolder"},
     {"ButtonResultFolder->Caption", "ButtonResultFolder"},
     // Files, line width, direction, subfolders, readable text, article,
-    // Convert. A filter list that differs from the current one (ASCII case
+    // Markdown, Convert. A filter list that differs from the current one (ASCII case
     // ignored) rebuilds the file-type box and chooses its first entry; the
     // same list changes nothing.
     {"GroupBoxSourceFiles->Caption", "GroupBoxSourceFiles"},
@@ -46,6 +46,8 @@ const LanguageKey kLanguageKeys[29] = {
     {"CheckBoxSubfolders->Caption", "CheckBoxSubfolders"},
     {"CheckBoxReadable->Caption", "CheckBoxReadable", false, texts::kReadableCaption.data()},
     {"CheckBoxArticle->Caption", "CheckBoxArticle", false, texts::kArticleCaption.data()},
+    {"CheckBoxMarkdownOutput->Caption", "CheckBoxMarkdownOutput", false, texts::kMarkdownOutputCaption.data()},
+    {"CheckBoxMarkdownInput->Caption", "CheckBoxMarkdownInput", false, texts::kMarkdownInputCaption.data()},
     {"ButtonConvert->Caption", "ButtonConvert", false, nullptr, &WindowTexts::convertCaption},
     // The About box
     {"AboutBox->Caption", "", true},
@@ -57,11 +59,9 @@ const LanguageKey kLanguageKeys[29] = {
 
 // The idle caption of the Convert button follows "ButtonConvert->Caption"
 // (kLanguageKeys).
-const TextKey kTextKeys[16] = {
+const TextKey kTextKeys[12] = {
     {"ButtonConvert->StopCaption", &WindowTexts::stopCaption, texts::kStopCaption},
-    {"StatusBar1->Converted", &WindowTexts::summaryConverted, texts::kSummaryConverted},
-    {"StatusBar1->Files", &WindowTexts::summaryFiles, texts::kSummaryFiles},
-    {"StatusBar1->Folders", &WindowTexts::summaryFolders, texts::kSummaryFolders},
+    {"StatusBar1->ConvertedFile", &WindowTexts::convertedFile, texts::kConvertedFile},
     {"StatusBar1->RunFailed", &WindowTexts::runFailed, texts::kRunFailed},
     {"StatusBar1->SkippedOwnInput", &WindowTexts::skippedOwnInput, texts::kSkippedOwnInput},
     {"StatusBar1->SkippedListedInput", &WindowTexts::skippedListedInput, texts::kSkippedListedInput},
@@ -69,19 +69,50 @@ const TextKey kTextKeys[16] = {
     {"StatusBar1->SkippedInputNotRegular", &WindowTexts::skippedInputNotRegular, texts::kSkippedInputNotRegular},
     {"StatusBar1->SkippedInputTooLarge", &WindowTexts::skippedInputTooLarge, texts::kSkippedInputTooLarge},
     {"StatusBar1->UnreadableFolder", &WindowTexts::unreadableFolder, texts::kUnreadableFolder},
-    {"StatusBar1->UnreadableFolders", &WindowTexts::unreadableFolders, texts::kUnreadableFolders},
     {"FolderPicker->Caption", &WindowTexts::pickerTitle, texts::kPickerTitle},
     {"PreviewWindow->Caption", &WindowTexts::previewTitle, texts::kPreviewTitle},
-    {"PreviewWindow->Width", &WindowTexts::previewWidth, texts::kPreviewWidth},
     {"PreviewWindow->FirstPart", &WindowTexts::previewFirstPart, texts::kPreviewFirstPart},
+};
+
+const CountedKey kCountedKeys[6] = {
+    {"StatusBar1->Converted", &WindowTexts::summaryConverted, texts::kSummaryConverted},
+    {"StatusBar1->Files", &WindowTexts::summaryFiles, texts::kSummaryFiles},
+    {"StatusBar1->Folders", &WindowTexts::summaryFolders, texts::kSummaryFolders},
+    {"StatusBar1->Skipped", &WindowTexts::skippedFiles, texts::kSkippedFiles},
+    {"StatusBar1->UnreadableFolders", &WindowTexts::unreadableFolders, texts::kUnreadableFolders},
+    {"PreviewWindow->Width", &WindowTexts::previewWidth, texts::kPreviewWidth},
 };
 
 WindowTexts::WindowTexts()
 {
-    for (const TextKey& key : kTextKeys) {
+    for (const TextKey& key : kTextKeys)
         this->*key.text = texts::Local(key.defined);
-    }
+    for (const CountedKey& key : kCountedKeys)
+        this->*key.text = CountedText(texts::Local(key.defined));
     convertCaption = texts::Local(texts::kConvertCaption);
+}
+
+std::string WindowTexts::Summary(std::int32_t fileCount, std::int32_t folderCount) const
+{
+    return texts::Summary(summaryConverted.For(fileCount), fileCount, summaryFiles.For(fileCount), folderCount,
+                          summaryFolders.For(folderCount));
+}
+
+std::string WindowTexts::EndOfRun(bool withSummary, std::int32_t fileCount, std::int32_t folderCount,
+                                  std::int32_t skippedCount, std::int32_t unreadableCount) const
+{
+    std::string line;
+    auto add = [&line](const std::string& part) { line += (line.empty() ? "" : "; ") + part; };
+    if (withSummary) {
+        add(Summary(fileCount, folderCount));
+        // The summary counts what the run met: the skips say what it left.
+        if (skippedCount > 0)
+            add(texts::Fill(skippedFiles.For(skippedCount), {std::to_string(skippedCount)}));
+    }
+    // Folders the run could not read are never passed over in silence.
+    if (unreadableCount > 0)
+        add(texts::Fill(unreadableFolders.For(unreadableCount), {std::to_string(unreadableCount)}));
+    return line;
 }
 
 namespace {
@@ -170,4 +201,15 @@ void InterfaceLanguage::Load(const std::string& path)
     }
     for (const TextKey& key : kTextKeys)
         texts_.*key.text = platform::FindProfileString(path, kInterface, key.key).value_or(texts::Local(key.defined));
+    const PluralRule rule = PluralRuleNamed(platform::FindProfileString(path, kInterface, kPluralRuleKey).value_or(""));
+    for (const CountedKey& key : kCountedKeys) {
+        CountedText& text = texts_.*key.text;
+        const std::string plain =
+            platform::FindProfileString(path, kInterface, key.key).value_or(texts::Local(key.defined));
+        text.rule = rule;
+        for (std::size_t form = 0; form < kPluralForms; ++form) {
+            const std::string formKey = std::string(key.key) + "[" + std::string(kPluralFormNames[form]) + "]";
+            text.forms[form] = platform::FindProfileString(path, kInterface, formKey).value_or(plain);
+        }
+    }
 }

@@ -3,11 +3,13 @@
 // (its key and the control that shows each text, or the text the window
 // builds its own lines from), and the load that reads a language file.
 #include "app/GuiRunPort.h"
+#include "app/PluralForms.h"
 #include "app/PreviewWindow.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,12 +24,24 @@ struct WindowTexts : ReportTexts, PreviewTexts {
     WindowTexts(); // the defined texts
     std::string convertCaption; // follows the button's key
     std::string stopCaption;
-    std::string summaryConverted; // summary: converted N files M folders
-    std::string summaryFiles;
-    std::string summaryFolders;
+    // Summary: converted N files M folders; the word "converted" takes the
+    // form of the files' count.
+    CountedText summaryConverted;
+    CountedText summaryFiles;
+    CountedText summaryFolders;
+    CountedText skippedFiles;      // %1: how many conversions were skipped
     std::string runFailed;         // before the error that ended a run
-    std::string unreadableFolders; // %1: how many folders could not be read
+    CountedText unreadableFolders; // %1: how many folders could not be read
     std::string pickerTitle;
+
+    // The summary of a run's counts, each word in the form of its count.
+    std::string Summary(std::int32_t fileCount, std::int32_t folderCount) const;
+    // The status line a run ends with: the summary when `withSummary`,
+    // followed by how many conversions were skipped when there were any;
+    // then how many folders could not be read, when any could not; the
+    // parts joined by "; ". Empty when there is none of these.
+    std::string EndOfRun(bool withSummary, std::int32_t fileCount, std::int32_t folderCount,
+                         std::int32_t skippedCount, std::int32_t unreadableCount) const;
 };
 
 // One text of a language file shown by a control: its key, and the object
@@ -45,7 +59,7 @@ struct LanguageKey {
 };
 
 // The keys in the order they are read.
-extern const LanguageKey kLanguageKeys[29];
+extern const LanguageKey kLanguageKeys[31];
 
 // One text of a language file that the window builds lines from; a missing
 // key gives the `defined` text.
@@ -55,7 +69,21 @@ struct TextKey {
     std::string_view defined; // UTF-8
 };
 
-extern const TextKey kTextKeys[16];
+extern const TextKey kTextKeys[12];
+
+// A text of a language file that names a count: the plain key, and the key
+// of each form of the file's rule (PluralForms.h); a missing form gives the
+// plain key's text, a missing plain key the `defined` text.
+struct CountedKey {
+    const char* key;
+    CountedText WindowTexts::*text;
+    std::string_view defined; // UTF-8
+};
+
+extern const CountedKey kCountedKeys[6];
+
+// The key that names the language's plural rule.
+inline constexpr const char* kPluralRuleKey = "Language->PluralRule";
 
 // Language files: "language/<name>.ini" in `programFolder`.
 std::string LanguageFilePath(const std::string& programFolder, const std::string& name);

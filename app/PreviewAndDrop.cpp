@@ -16,7 +16,8 @@ PreviewAndDrop::PreviewAndDrop(QMainWindow& window, const Ui::TForm1& ui, GuiRun
             if (on)
                 Update();
         });
-    for (QCheckBox* box : {ui_.CheckBoxReadable, ui_.CheckBoxArticle})
+    for (QCheckBox* box : {ui_.CheckBoxReadable, ui_.CheckBoxArticle, ui_.CheckBoxMarkdownOutput,
+                           ui_.CheckBoxMarkdownInput})
         connect(box, &QCheckBox::toggled, this, &PreviewAndDrop::Update);
     connect(&window_, &QWidget::windowTitleChanged, this, &PreviewAndDrop::Update); // a page's generator line
     new FolderDrop(window_, std::move(takeFolder));
@@ -47,6 +48,8 @@ engine::ConversionSettings PreviewAndDrop::Current() const
     settings.charsPerLine = port_.CharsPerLine();
     settings.readable = ui_.CheckBoxReadable->isChecked();
     settings.article = ui_.CheckBoxArticle->isChecked();
+    settings.markdown = settings.direction == engine::Direction::TextToHtml ? ui_.CheckBoxMarkdownInput->isChecked()
+                                                                            : ui_.CheckBoxMarkdownOutput->isChecked();
     settings.caption = texts::FromShown(window_.windowTitle());
     return settings;
 }

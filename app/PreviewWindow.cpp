@@ -26,7 +26,7 @@ namespace {
 bool SameSettings(const engine::ConversionSettings& a, const engine::ConversionSettings& b)
 {
     return a.direction == b.direction && a.charsPerLine == b.charsPerLine && a.readable == b.readable &&
-           a.article == b.article && a.ruleLine == b.ruleLine && a.caption == b.caption;
+           a.article == b.article && a.markdown == b.markdown && a.ruleLine == b.ruleLine && a.caption == b.caption;
 }
 
 std::string Mebibytes(std::int64_t bytes)
@@ -212,7 +212,8 @@ void OutputView::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 
 PreviewTexts::PreviewTexts()
-    : previewTitle(texts::Local(texts::kPreviewTitle)), previewWidth(texts::Local(texts::kPreviewWidth)),
+    : previewTitle(texts::Local(texts::kPreviewTitle)),
+      previewWidth(CountedText(texts::Local(texts::kPreviewWidth))),
       previewFirstPart(texts::Local(texts::kPreviewFirstPart))
 {
 }
@@ -270,7 +271,7 @@ void PreviewWindow::Convert()
     }
     text_->SetLines(ShownLines(output_));
     const bool toText = settings_.direction == engine::Direction::HtmlToText;
-    text_->SetMarkedColumn(toText && start_ ? settings_.charsPerLine : 0);
+    text_->SetMarkedColumn(toText && start_ && !settings_.markdown ? settings_.charsPerLine : 0);
     ShowTitleAndNote();
 }
 
@@ -289,12 +290,14 @@ void PreviewWindow::ShowTitleAndNote()
     if (!start_) {
         note = texts::Shown(readError_);
     } else {
-        const std::string_view extension = engine::OutputExtensionOf(settings_.direction);
+        const std::string_view extension = engine::OutputExtensionOf(settings_.direction, settings_.markdown);
         note = texts::ShownName(name_);
         if (!extension.empty())
             note += QStringLiteral(" \u2192 ") + texts::ShownName(baseName_ + std::string(extension));
-        if (toText)
-            note += texts::Shown(texts::Fill(texts_.previewWidth, {std::to_string(settings_.charsPerLine)}));
+        if (toText && !settings_.markdown) {
+            const std::int32_t width = settings_.charsPerLine;
+            note += texts::Shown(texts::Fill(texts_.previewWidth.For(width), {std::to_string(width)}));
+        }
         if (!start_->whole)
             note += texts::Shown(texts::Fill(
                 texts_.previewFirstPart,

@@ -5,6 +5,7 @@
 // window hands over, again whenever they change; nothing is written to disk.
 // The output is shown in a fixed-width font, without wrapping, with a line
 // at the width column.
+#include "app/PluralForms.h"
 #include "engine/Conversion.h"
 
 #include <QAbstractScrollArea>
@@ -65,7 +66,7 @@ private:
 struct PreviewTexts {
     PreviewTexts();
     std::string previewTitle;     // before the file's name
-    std::string previewWidth;     // after the output's name; %1 the width
+    CountedText previewWidth;     // after the output's name; %1 the width
     std::string previewFirstPart; // for a large file; %1 MiB shown, %2 MiB in all
 };
 

@@ -39,6 +39,12 @@ void RunController::Press()
     }
 }
 
+void RunController::StopRun()
+{
+    if (Converting())
+        Press();
+}
+
 void RunController::Start()
 {
     port_.BeginRun();

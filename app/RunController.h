@@ -59,6 +59,9 @@ public:
 
     // The Convert button was pressed.
     void Press();
+    // Stops a run in progress (or drops a start held for the stopped
+    // worker) as a press does; nothing when no run is in progress.
+    void StopRun();
     // The window's end of a run, as the stop and the completion call it.
     void Finish();
     // The window closes: stops a run as a press would, then waits for its

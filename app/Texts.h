@@ -25,6 +25,8 @@ inline constexpr std::string_view kStopCaption = "停止";          // Stop
 inline constexpr std::string_view kSummaryConverted = " 转换 ";   // Converted
 inline constexpr std::string_view kSummaryFiles = " 文件 ";       // files
 inline constexpr std::string_view kSummaryFolders = " 目录";      // folders
+// Before the name of each file a run has written.
+inline constexpr std::string_view kConvertedFile = " 转换: ";      // Convert:
 inline constexpr std::string_view kPickerTitle = "选择目录";      // Select folder
 // Name and masks of each file type, "|"-separated.
 inline constexpr std::string_view kFilterList =
@@ -40,12 +42,18 @@ inline constexpr std::string_view kSkippedNotRegular = "Skipped %1: its output %
 inline constexpr std::string_view kSkippedInputNotRegular = "Skipped %1: it %2, not a regular file";
 inline constexpr std::string_view kSkippedInputTooLarge = "Skipped %1: it is %2 bytes, over the size limit of %3 bytes";
 inline constexpr std::string_view kUnreadableFolder = "Cannot read folder %1: %2";
-// After the summary, joined to it with "; ".
+// After the summary, joined to it with "; ": how many conversions the run
+// skipped (said of any count alike), how many folders it could not read.
+inline constexpr std::string_view kSkippedFiles = "%1 skipped";
 inline constexpr std::string_view kUnreadableFolders = "%1 folders could not be read";
 // The readable-text box.
 inline constexpr std::string_view kReadableCaption = "Readable text";
 // The article box, under it.
 inline constexpr std::string_view kArticleCaption = "Article only";
+// The Markdown boxes: Markdown output of HTML to text, Markdown input of
+// text to HTML (one shows, after the direction).
+inline constexpr std::string_view kMarkdownOutputCaption = "Markdown";
+inline constexpr std::string_view kMarkdownInputCaption = "Markdown";
 // The File menu's preview item.
 inline constexpr std::string_view kPreviewCaption = "预览"; // Preview
 // The About box's button.

@@ -45,9 +45,9 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     setWindowTitle(texts::Shown(texts::Local(texts::kWindowTitle)));
 
     // A fixed frame with a minimise box and no maximise box; the client
-    // area below the menu bar is 362 x 329, the status bar its last 19 rows
-    // (two rows more than the plain window, for the readable-text and
-    // article boxes).
+    // area below the menu bar is 362 x 353, the status bar its last 19 rows
+    // (three rows more than the plain window, for the readable-text,
+    // article and Markdown boxes).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
@@ -59,8 +59,8 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     ui_->StatusBar1->addWidget(statusLabel_, 1);
     ui_->StatusBar1->setFixedHeight(19);
-    ui_->ClientArea->setFixedSize(362, 310);
-    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 329);
+    ui_->ClientArea->setFixedSize(362, 334);
+    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 353);
 
     Wire();
     // The file list's mask comes with the first entry of the filter list.
@@ -95,9 +95,16 @@ void TForm1::Wire()
         port_.SetMask(mask);
         ShowFolderView();
     });
+    // The Markdown box of the direction chosen shows: Markdown output of
+    // HTML to text, Markdown input of text to HTML; each keeps its state.
     for (QRadioButton* item : {ui_->RadioHtmlToText, ui_->RadioTextToHtml})
-        connect(item, &QRadioButton::toggled, this,
-                [this] { port_.SetDirection(DirectionOfItem(ui_->RadioGroupConvertOptions->ItemIndex())); });
+        connect(item, &QRadioButton::toggled, this, [this] {
+            const engine::Direction direction = DirectionOfItem(ui_->RadioGroupConvertOptions->ItemIndex());
+            ui_->CheckBoxMarkdownOutput->setVisible(direction != engine::Direction::TextToHtml);
+            ui_->CheckBoxMarkdownInput->setVisible(direction == engine::Direction::TextToHtml);
+            port_.SetDirection(direction);
+        });
+    ui_->CheckBoxMarkdownInput->setVisible(false);
     // After the handlers above, which the preview's settings come from.
     previewAndDrop_ = new PreviewAndDrop(*this, *ui_, port_, [this](const std::string& folder) {
         Guard([this, &folder] { TakeSourceFolder(folder); });
@@ -117,6 +124,8 @@ void TForm1::Wire()
             ui_->CheckBoxReadable->setChecked(true);
         port_.SetArticle(on);
     });
+    connect(ui_->CheckBoxMarkdownOutput, &QCheckBox::toggled, this, [this](bool on) { port_.SetMarkdownOutput(on); });
+    connect(ui_->CheckBoxMarkdownInput, &QCheckBox::toggled, this, [this](bool on) { port_.SetMarkdownInput(on); });
     connect(this, &QWidget::windowTitleChanged, this,
             [this](const QString& title) { port_.SetCaption(texts::FromShown(title)); });
 
@@ -124,6 +133,8 @@ void TForm1::Wire()
     port_.SetSubfolders(ui_->CheckBoxSubfolders->isChecked());
     port_.SetReadable(ui_->CheckBoxReadable->isChecked());
     port_.SetArticle(ui_->CheckBoxArticle->isChecked());
+    port_.SetMarkdownOutput(ui_->CheckBoxMarkdownOutput->isChecked());
+    port_.SetMarkdownInput(ui_->CheckBoxMarkdownInput->isChecked());
     port_.SetProgressMaximum(ui_->ProgressBar1->maximum()); // the range never changes
     port_.SetCaption(texts::FromShown(windowTitle()));
 }
@@ -176,6 +187,8 @@ void TForm1::FormCreate()
     port_.SetCharsPerLine(saved.charsPerLine);
     ui_->CheckBoxReadable->setChecked(saved.readable);
     ui_->CheckBoxArticle->setChecked(saved.article);
+    ui_->CheckBoxMarkdownOutput->setChecked(saved.markdownOutput);
+    ui_->CheckBoxMarkdownInput->setChecked(saved.markdownInput);
 
     LoadLanguage(languageName_);
     ui_->EditSourceFolder->SetText(programFolder_);
@@ -192,6 +205,8 @@ void TForm1::FormDestroy()
     saved.charsPerLine = port_.CharsPerLine();
     saved.readable = ui_->CheckBoxReadable->isChecked();
     saved.article = ui_->CheckBoxArticle->isChecked();
+    saved.markdownOutput = ui_->CheckBoxMarkdownOutput->isChecked();
+    saved.markdownInput = ui_->CheckBoxMarkdownInput->isChecked();
     AppSettings(executablePath_, settingsPath_.empty() ? settingsPathOverride_ : settingsPath_).Write(saved);
 }
 
@@ -226,13 +241,9 @@ void TForm1::ShowRunning() { ui_->ButtonConvert->setText(texts::Shown(texts_.sto
 void TForm1::ShowFinished()
 {
     ReturnToIdle();
-    std::string status;
-    if (ui_->CheckBoxSubfolders->isChecked())
-        status = texts::Summary(texts_.summaryConverted, engine_.FileCount, texts_.summaryFiles, engine_.FolderCount,
-                                texts_.summaryFolders);
-    // Folders the run could not read are never passed over in silence.
-    if (const std::int32_t unreadable = engine_.UnreadableFolderCount; unreadable > 0)
-        status += (status.empty() ? "" : "; ") + texts::Fill(texts_.unreadableFolders, {std::to_string(unreadable)});
+    const std::string status = texts_.EndOfRun(ui_->CheckBoxSubfolders->isChecked(), engine_.FileCount,
+                                               engine_.FolderCount, port_.SkippedCount(),
+                                               engine_.UnreadableFolderCount);
     if (!status.empty())
         SetStatus(status);
 }
@@ -241,6 +252,8 @@ void TForm1::ShowFailed(const std::string& error)
 {
     ReturnToIdle();
     SetStatus(texts_.runFailed + error);
+    // The error names a whole path: the status bar may be too narrow for it.
+    statusLabel_->setToolTip(texts::Shown(statusText_));
 }
 
 void TForm1::EnableConvert(bool enabled) { ui_->ButtonConvert->setEnabled(enabled); }
@@ -279,6 +292,7 @@ void TForm1::SetStatus(const std::string& text)
 {
     statusText_ = text;
     statusLabel_->setText(texts::Shown(text));
+    statusLabel_->setToolTip(QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -312,6 +326,9 @@ void TForm1::ButtonSourceFolderClick()
 
 void TForm1::TakeSourceFolder(const std::string& path)
 {
+    // A run converts the folder it started from: a new source folder stops
+    // it first, as the Stop button does, and then takes its place.
+    run_.StopRun();
     FolderEdit* source = ui_->EditSourceFolder;
     {
         // The folder is listed once, under the text it ends with: the text

@@ -28,6 +28,7 @@ struct BatchSettings {
     bool readable = false; // --readable
     bool article = false;  // --article
     std::int32_t charsPerLine = 75; // --width
+    bool markdown = false; // --markdown
 };
 
 class BatchWindow final : public engine::WindowPort {
@@ -47,6 +48,7 @@ public:
     bool ReadableText() override { return settings_.readable; }
     bool ArticleOnly() override { return settings_.article; }
     std::int32_t CharsPerLine() override { return settings_.charsPerLine; }
+    bool Markdown() override { return settings_.markdown; }
     std::int32_t ProgressMaximum() override { return 100; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string&) override {}

@@ -68,6 +68,14 @@ void DescribeOptions(CLI::App& app, Options& o)
         "--article", [&o] { o.article = o.readable = true; },
         "Article only (implies --readable): the readable text of the page's title and main content, without "
         "the site's navigation, headers and footers, sidebars, share bars, related links, comments and notices");
+    app.add_flag("--markdown", o.markdown,
+                 "Markdown: each page's Markdown, on the parse of --readable, into a .md file (headings, "
+                 "lists, links, images, code, tables and emphasis kept, the text escaped, no raw HTML; "
+                 "paragraphs filled only with --width); with --to-html each text is read as a Markdown note "
+                 "and rendered into the page, titled by its first heading");
+    app.add_flag("--unsafe-html", o.unsafeHtml,
+                 "With --to-html --markdown: keep the notes' raw HTML and javascript: links, which are "
+                 "otherwise left out");
     app.add_flag("--dry-run", o.dryRun, "List what would be written and skipped; write nothing");
     app.add_option("--jobs", o.jobsText,
                    "Files converted at the same time (default: one for each processor); "

@@ -25,6 +25,8 @@ struct Options {
     bool dryRun = false;
     bool readable = false;
     bool article = false; // --article, which sets readable too
+    bool markdown = false;
+    bool unsafeHtml = false;
     std::string jobsText; // empty: one for each processor
     bool newer = false;
     std::string maxSizeText = "1G";

@@ -1,5 +1,8 @@
 #include "cli/WarcReader.h"
 
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
+
 #include "platform/FileError.h"
 
 #include <algorithm>
@@ -82,6 +85,22 @@ bool ParseLength(std::string_view text, std::uint64_t& value)
     return true;
 }
 
+const char* InflateReason(int status)
+{
+    switch (status) {
+    case ISAL_INVALID_WRAPPER:
+        return "not a gzip header";
+    case ISAL_UNSUPPORTED_METHOD:
+        return "unknown compression method";
+    case ISAL_INCORRECT_CHECKSUM:
+        return "incorrect data check";
+    case ISAL_INVALID_LOOKBACK:
+        return "invalid distance too far back";
+    default:
+        return "invalid deflate data";
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -90,11 +109,9 @@ bool ParseLength(std::string_view text, std::uint64_t& value)
 
 ArchiveBytes::ArchiveBytes(int fd) : fd_(fd), in_(kInputBlock + kLookBack), out_(kStreamBlock) {}
 
-ArchiveBytes::~ArchiveBytes()
-{
-    if (zReady_)
-        ::inflateEnd(&z_);
-}
+ArchiveBytes::~ArchiveBytes() = default;
+
+void ArchiveBytes::Inflater::operator()(inflate_state* state) const { delete state; }
 
 bool ArchiveBytes::ReadInput()
 {
@@ -129,13 +146,13 @@ bool ArchiveBytes::ReadInput()
 
 void ArchiveBytes::StartMember()
 {
-    if (!zReady_) {
-        if (::inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK)
-            throw std::bad_alloc();
-        zReady_ = true;
+    if (!inflater_) {
+        inflater_.reset(new inflate_state);
+        ::isal_inflate_init(inflater_.get());
     } else {
-        ::inflateReset(&z_);
+        ::isal_inflate_reset(inflater_.get());
     }
+    inflater_->crc_flag = ISAL_GZIP; // the gzip header and trailer read and checked too
     inMember_ = true;
     memberFileOffset_ = inOffset_ + inPos_;
     members_.emplace_back(offset_ + (outEnd_ - outPos_), memberFileOffset_);
@@ -153,20 +170,20 @@ void ArchiveBytes::Inflate()
             fault_ = "truncated gzip member";
         return;
     }
-    z_.next_in = reinterpret_cast<Bytef*>(in_.data() + inPos_);
-    z_.avail_in = static_cast<uInt>(inEnd_ - inPos_);
-    z_.next_out = reinterpret_cast<Bytef*>(out_.data() + outEnd_);
-    z_.avail_out = static_cast<uInt>(out_.size() - outEnd_);
-    const int status = ::inflate(&z_, Z_NO_FLUSH);
-    inPos_ = inEnd_ - z_.avail_in;
-    outEnd_ = out_.size() - z_.avail_out;
-    if (status == Z_STREAM_END) {
+    inflate_state& z = *inflater_;
+    z.next_in = reinterpret_cast<std::uint8_t*>(in_.data() + inPos_);
+    z.avail_in = static_cast<std::uint32_t>(std::min<std::size_t>(inEnd_ - inPos_, UINT32_MAX));
+    z.next_out = reinterpret_cast<std::uint8_t*>(out_.data() + outEnd_);
+    z.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(out_.size() - outEnd_, UINT32_MAX));
+    const std::uint8_t* const inBefore = z.next_in;
+    const std::uint8_t* const outBefore = z.next_out;
+    const int status = ::isal_inflate(&z);
+    inPos_ += static_cast<std::size_t>(z.next_in - inBefore);
+    outEnd_ += static_cast<std::size_t>(z.next_out - outBefore);
+    if (status < 0 || status == ISAL_NEED_DICT)
+        fault_ = std::string("broken gzip member: ") + InflateReason(status);
+    else if (z.block_state == ISAL_BLOCK_FINISH)
         inMember_ = false;
-    } else if (status == Z_MEM_ERROR) {
-        throw std::bad_alloc();
-    } else if (status != Z_OK && status != Z_BUF_ERROR) {
-        fault_ = std::string("broken gzip member: ") + (z_.msg ? z_.msg : "bad data");
-    }
 }
 
 bool ArchiveBytes::Fill(std::size_t want)

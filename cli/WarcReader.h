@@ -19,11 +19,13 @@
 // (after a broken gzip member, from the next member found in the file).
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <zlib.h>
+
+struct inflate_state;
 
 namespace cli::warc {
 
@@ -78,8 +80,12 @@ private:
     std::size_t outPos_ = 0, outEnd_ = 0;
     std::uint64_t offset_ = 0;
     std::uint64_t produced_ = 0; // stream bytes made so far
-    z_stream z_{};
-    bool zReady_ = false;
+    // ISA-L's inflate, three times as fast as zlib's: an archive inflates on
+    // one thread while the pages convert on the others.
+    struct Inflater {
+        void operator()(inflate_state* state) const;
+    };
+    std::unique_ptr<inflate_state, Inflater> inflater_;
     bool inMember_ = false;
     std::uint64_t memberFileOffset_ = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> members_; // (stream offset, file offset)

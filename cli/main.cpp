@@ -87,7 +87,8 @@ int ProcessorCount()
     return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
-int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint64_t maxSize)
+int ConvertFolder(const cli::Options& o, std::int32_t width, std::int32_t markdownWidth, int jobs,
+                  std::uint64_t maxSize)
 {
     std::string mask = o.mask;
     if (mask.empty())
@@ -98,12 +99,15 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, int jobs, std::uint
 
     const std::string source = AbsoluteFolder(o.folder);
     const engine::Direction direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
-    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article, width}, source, stopRequested);
+    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article, width, o.markdown}, source,
+                            stopRequested);
     cli::CountingStore disk(window, jobs > 1 ? engine::FileWorkers::FilesInFlight(jobs) : 1);
     cli::DryRunStore plan;
     engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
     engine::Converter converter(window, store);
     converter.OnlyNewer = o.newer;
+    converter.MarkdownWidth = markdownWidth;
+    converter.UnsafeHtml = o.unsafeHtml;
     converter.MaxFileSize = maxSize;
     // With --newer most files are most often up to date: the pass then
     // catches up with the scan at once and waits for it, and a third
@@ -206,6 +210,9 @@ int main(int argc, char** argv)
         jobs = *n;
     }
 
+    // Markdown's paragraphs are filled only at a width asked for.
+    const std::int32_t markdownWidth = app.count("--width") ? *width : 0;
+
     const std::optional<std::uint64_t> maxSize = cli::ParseSize(o.maxSizeText);
     if (!maxSize)
         return UsageError("--max-size: '" + o.maxSizeText + "' is not a size such as 1048576, 512K, 100M or 1G");
@@ -224,11 +231,14 @@ int main(int argc, char** argv)
         settings.charsPerLine = *width;
         settings.readable = o.readable;
         settings.article = o.article;
+        settings.markdown = o.markdown;
+        settings.markdownWidth = markdownWidth;
+        settings.unsafeHtml = o.unsafeHtml;
         return cli::RunFilter(settings, app.count("--name") ? engine::BaseNameOf(o.name) : "stdin", *maxSize);
     }
     if (app.count("--name"))
         return UsageError("--name is for standard input (FOLDER -)");
     if (!platform::FolderExists(o.folder))
         return UsageError("folder does not exist: " + cli::Shown(o.folder, cli::NameStyleFor(STDERR_FILENO)));
-    return ConvertFolder(o, *width, jobs, *maxSize);
+    return ConvertFolder(o, *width, markdownWidth, jobs, *maxSize);
 }

@@ -65,6 +65,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace engine::readable {
 
@@ -156,31 +157,49 @@ constexpr std::string_view kBoilerplateRoles[] = {
     " navigation ", " banner ", " contentinfo ", " complementary ", " search ", " menu ", " menubar ",
 };
 
-bool HasPart(std::string_view marks, std::string_view part) { return marks.find(part) != std::string_view::npos; }
-
-bool HasWord(std::string_view marks, std::string_view word)
-{
-    for (std::size_t at = 0; (at = marks.find(word, at)) != std::string_view::npos; ++at) {
-        const auto bound = [](char c) { return c == ' ' || c == '-' || c == '_'; };
-        if (at > 0 && bound(marks[at - 1]) && at + word.size() < marks.size() && bound(marks[at + word.size()]))
-            return true;
+// A list of name parts, looked for in one pass over a name: at each byte,
+// only the parts that begin with it are compared.
+class NameParts {
+public:
+    template <std::size_t N>
+    explicit NameParts(const std::string_view (&parts)[N])
+    {
+        for (const std::string_view part : parts)
+            byFirst_[static_cast<unsigned char>(part.front())].push_back(part);
     }
-    return false;
-}
 
-template <std::size_t N>
-bool AnyPart(std::string_view marks, const std::string_view (&parts)[N])
-{
-    return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return HasPart(marks, p); });
-}
+    // Whether one of the parts stands anywhere in `marks`.
+    bool In(std::string_view marks) const { return Find(marks, false); }
+    // Whether one of them stands as a word: between blanks, '-' or '_'.
+    bool WordIn(std::string_view marks) const { return Find(marks, true); }
 
-template <std::size_t N>
-bool AnyWord(std::string_view marks, const std::string_view (&words)[N])
-{
-    return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return HasWord(marks, w); });
-}
+private:
+    static bool Bound(char c) { return c == ' ' || c == '-' || c == '_'; }
 
-bool ContentNamed(std::string_view marks) { return AnyPart(marks, kContentNames); }
+    bool Find(std::string_view marks, bool word) const
+    {
+        for (std::size_t at = 0; at < marks.size(); ++at) {
+            for (const std::string_view part : byFirst_[static_cast<unsigned char>(marks[at])]) {
+                if (marks.compare(at, part.size(), part) != 0)
+                    continue;
+                if (!word || (at > 0 && at + part.size() < marks.size() && Bound(marks[at - 1]) &&
+                              Bound(marks[at + part.size()])))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    std::array<std::vector<std::string_view>, 256> byFirst_;
+};
+
+const NameParts kBoilerplateNameParts(kBoilerplateNames);
+const NameParts kBoilerplateWordParts(kBoilerplateWords);
+const NameParts kContentNameParts(kContentNames);
+const NameParts kArticleBodyNameParts(kArticleBodyNames);
+const NameParts kBoilerplateRoleParts(kBoilerplateRoles);
+
+bool ContentNamed(std::string_view marks) { return kContentNameParts.In(marks); }
 
 // What the names of an element say of it.
 struct NameSigns {
@@ -198,8 +217,8 @@ struct NameSigns {
 
 NameSigns SignsOf(std::string_view marks)
 {
-    return {AnyPart(marks, kBoilerplateRoles),
-            AnyPart(marks, kBoilerplateNames) || AnyWord(marks, kBoilerplateWords), ContentNamed(marks)};
+    return {kBoilerplateRoleParts.In(marks), kBoilerplateNameParts.In(marks) || kBoilerplateWordParts.WordIn(marks),
+            ContentNamed(marks)};
 }
 
 bool BoilerplateKind(Kind kind)
@@ -214,7 +233,7 @@ int NameWeight(std::string_view marks)
     if (marks.empty())
         return 0;
     int weight = 0;
-    if (AnyPart(marks, kBoilerplateNames) || AnyWord(marks, kBoilerplateWords))
+    if (kBoilerplateNameParts.In(marks) || kBoilerplateWordParts.WordIn(marks))
         weight -= 25;
     if (ContentNamed(marks))
         weight += 25;
@@ -520,7 +539,7 @@ private:
             break;
         }
         const std::string_view marks = elements_[e].marks;
-        if (AnyPart(marks, kArticleBodyNames))
+        if (kArticleBodyNameParts.In(marks))
             base += 25;
         return base + NameWeight(marks);
     }

@@ -1,5 +1,6 @@
 #include "engine/Conversion.h"
 
+#include "engine/MarkdownPage.h"
 #include "engine/Readable.h"
 #include "engine/Transforms.h"
 #include "platform/CodePage.h"
@@ -9,11 +10,11 @@
 
 namespace engine {
 
-std::string_view OutputExtensionOf(Direction direction)
+std::string_view OutputExtensionOf(Direction direction, bool markdown)
 {
     switch (direction) {
     case Direction::HtmlToText:
-        return kTextExtension;
+        return markdown ? kMarkdownExtension : kTextExtension;
     case Direction::TextToHtml:
         return kPageExtension;
     case Direction::None:
@@ -36,9 +37,9 @@ std::string StoredInput::JoinedText()
     return text;
 }
 
-LineText StoredInput::ReadableText(std::int32_t charsPerLine, PageScope scope)
+LineText StoredInput::ReadableText(std::int32_t charsPerLine, PageScope scope, TextForm form)
 {
-    ReadablePage page(charsPerLine, scope);
+    ReadablePage page(charsPerLine, scope, form);
     files_.ReadBlocks(path_, limits_, ReadablePage::kBlock, [&](std::string_view block, std::uint64_t fileSize) {
         size = fileSize;
         page.Add(block, fileSize);
@@ -58,14 +59,14 @@ std::string InputAtHand::Bytes() { return Take(); }
 
 std::string InputAtHand::JoinedText() { return engine::JoinedText(Take()); }
 
-LineText InputAtHand::ReadableText(std::int32_t charsPerLine, PageScope scope)
+LineText InputAtHand::ReadableText(std::int32_t charsPerLine, PageScope scope, TextForm form)
 {
     const std::string bytes = Take();
-    return ReadableHtmlToText(bytes, charsPerLine, scope, declaredCharset_);
+    return ReadableHtmlToText(bytes, charsPerLine, scope, declaredCharset_, form);
 }
 
-bool ReadAndConvert(ConversionInput& input, RunSettings& settings, std::string_view ruleLine,
-                    std::string_view baseName, ConvertedFile& file, ConversionSink& sink)
+bool ReadAndConvert(ConversionInput& input, RunSettings& settings, const ConversionTerms& terms,
+                    ConvertedFile& file, ConversionSink& sink)
 {
     // Readable text is made as the page is read when the settings ask for
     // it as the read begins, so that a big page is never held whole; plain
@@ -75,25 +76,29 @@ bool ReadAndConvert(ConversionInput& input, RunSettings& settings, std::string_v
     std::string bytes;
     bool joined = false; // `bytes` holds the joined text
     std::optional<LineText> readableLines;
-    const bool readableBefore = settings.ReadableText();
+    // Readable text's width, or Markdown's.
+    auto widthOf = [&](TextForm f) { return f == TextForm::Markdown ? terms.markdownWidth : settings.CharsPerLine(); };
+    const TextForm formBefore = settings.Markdown() ? TextForm::Markdown : TextForm::Plain;
+    const bool readableBefore = settings.ReadableText() || formBefore == TextForm::Markdown;
     const PageScope scopeBefore = ScopeOf(settings.ArticleOnly());
     if (settings.Direction() != Direction::HtmlToText) {
         bytes = input.Bytes();
     } else if (readableBefore) {
-        readableLines = input.ReadableText(settings.CharsPerLine(), scopeBefore);
+        readableLines = input.ReadableText(widthOf(formBefore), scopeBefore, formBefore);
     } else {
         bytes = input.JoinedText();
         joined = true;
     }
     const bool toText = settings.Direction() == Direction::HtmlToText;
-    const bool readable = toText && settings.ReadableText();
+    const TextForm form = toText && settings.Markdown() ? TextForm::Markdown : TextForm::Plain;
+    const bool readable = toText && (settings.ReadableText() || form == TextForm::Markdown);
     const PageScope scope = ScopeOf(readable && settings.ArticleOnly());
     // Settings changed during the read: the file is read again for what
     // they ask now.
-    if (readable && (joined || (readableLines && scope != scopeBefore))) {
+    if (readable && (joined || (readableLines && (scope != scopeBefore || form != formBefore)))) {
         joined = false;
         bytes = std::string();
-        readableLines = input.ReadableText(settings.CharsPerLine(), scope);
+        readableLines = input.ReadableText(widthOf(form), scope, form);
     } else if (toText && !readable && readableLines) {
         readableLines.reset();
         bytes = input.JoinedText();
@@ -118,8 +123,8 @@ bool ReadAndConvert(ConversionInput& input, RunSettings& settings, std::string_v
     bool cutOutput = false; // the output lines are WholeText at TextCuts
     if (toText) {
         if (readable) {
-            file.ReadableOutput = readableLines ? std::move(*readableLines)
-                                                : ReadableHtmlToText(bytes, settings.CharsPerLine(), scope);
+            file.ReadableOutput =
+                readableLines ? std::move(*readableLines) : ReadableHtmlToText(bytes, widthOf(form), scope, {}, form);
             file.CurrentLine = file.ReadableOutput.empty() ? std::string() : std::string(file.ReadableOutput.back());
             file.LineLength =
                 static_cast<std::int32_t>(platform::CharacterCount(platform::ActiveCodePage(), file.CurrentLine));
@@ -127,7 +132,8 @@ bool ReadAndConvert(ConversionInput& input, RunSettings& settings, std::string_v
             // The width as the settings have it while the text is lined up.
             const auto width = [&settings] { return settings.CharsPerLine(); };
             HtmlToTextResult text =
-                HtmlToTextOfJoined(joined ? std::move(bytes) : engine::JoinedText(std::move(bytes)), width, ruleLine);
+                HtmlToTextOfJoined(joined ? std::move(bytes) : engine::JoinedText(std::move(bytes)), width,
+                                   terms.ruleLine);
             file.WholeText = std::move(text.wholeText);
             file.TextCuts = std::move(text.cuts);
             cutOutput = true;
@@ -139,7 +145,7 @@ bool ReadAndConvert(ConversionInput& input, RunSettings& settings, std::string_v
         haveLines = true;
         const OutputLines output =
             readable ? OutputLines(file.ReadableOutput) : OutputLines(file.WholeText, file.TextCuts);
-        written = sink.Save(output, kTextExtension) && written;
+        written = sink.Save(output, form == TextForm::Markdown ? kMarkdownExtension : kTextExtension) && written;
     }
     if (settings.Direction() == Direction::TextToHtml) {
         // A direction changed since the text was made turns the text
@@ -148,13 +154,34 @@ bool ReadAndConvert(ConversionInput& input, RunSettings& settings, std::string_v
             file.TextLines = file.TextCuts.Lines(file.WholeText);
         else if (readable)
             file.TextLines = file.ReadableOutput.ToList();
-        file.PageLines = settings.ReadableText()
-                             ? TextToHtmlPage(EscapedTextLines(inputLines()), baseName, settings.WindowCaption())
-                             : TextToHtmlPage(inputLines(), baseName, settings.WindowCaption());
+        if (settings.Markdown() && terms.noteAsRead && !haveLines) {
+            file.PageLines = MarkdownPage(bytes, terms.baseName, settings.WindowCaption(), terms.unsafeHtml);
+        } else if (settings.Markdown()) {
+            std::string note;
+            for (const std::string& line : inputLines())
+                note.append(line).push_back('\n');
+            file.PageLines = MarkdownPage(note, terms.baseName, settings.WindowCaption(), terms.unsafeHtml);
+        } else {
+            file.PageLines =
+                settings.ReadableText()
+                    ? TextToHtmlPage(EscapedTextLines(inputLines()), terms.baseName, settings.WindowCaption())
+                    : TextToHtmlPage(inputLines(), terms.baseName, settings.WindowCaption());
+        }
         written = sink.Save(file.PageLines, kPageExtension) && written;
     }
     inputLines(); // neither direction: TextLines keeps the input's lines
     return written;
+}
+
+ConversionTerms TermsOf(const ConversionSettings& settings, std::string_view baseName)
+{
+    ConversionTerms terms;
+    terms.ruleLine = settings.ruleLine;
+    terms.baseName = baseName;
+    terms.markdownWidth = settings.markdownWidth;
+    terms.unsafeHtml = settings.unsafeHtml;
+    terms.noteAsRead = true;
+    return terms;
 }
 
 std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_view baseName,
@@ -171,11 +198,11 @@ std::optional<ConvertedOutput> ConvertedLines(std::string bytes, std::string_vie
     InputAtHand input(std::move(bytes), declaredCharset);
     FixedSettings fixed(settings);
     ConvertedFile file;
-    ReadAndConvert(input, fixed, settings.ruleLine, baseName, file, kept);
+    ReadAndConvert(input, fixed, TermsOf(settings, baseName), file, kept);
     ConvertedOutput output;
     if (kept.extension == kPageExtension) {
         output.lines = std::move(file.PageLines);
-    } else if (kept.extension == kTextExtension && settings.readable) {
+    } else if (kept.extension == kMarkdownExtension || (kept.extension == kTextExtension && settings.readable)) {
         output.lineText = std::move(file.ReadableOutput);
         output.isLineText = true;
     } else if (kept.extension == kTextExtension) {

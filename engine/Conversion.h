@@ -34,6 +34,9 @@ struct ConversionSettings {
     std::int32_t charsPerLine = 75;
     bool readable = false; // WindowPort::ReadableText
     bool article = false;  // WindowPort::ArticleOnly: with readable, the article only
+    bool markdown = false; // WindowPort::Markdown: Markdown output, or Markdown input
+    std::int32_t markdownWidth = 0; // Markdown's paragraphs filled at this width; 0: not filled
+    bool unsafeHtml = false; // Markdown input: raw HTML and javascript: links kept
     std::string ruleLine = std::string(10, '-');
     std::string caption = std::string(kWindowCaption);
 };
@@ -42,8 +45,9 @@ struct ConversionSettings {
 // `articleOnly`.
 inline PageScope ScopeOf(bool articleOnly) { return articleOnly ? PageScope::Article : PageScope::WholePage; }
 
-// ".txt" for HTML to text, ".html" for text to HTML; empty for no direction.
-std::string_view OutputExtensionOf(Direction direction);
+// ".txt" for HTML to text (".md" with `markdown`), ".html" for text to
+// HTML; empty for no direction.
+std::string_view OutputExtensionOf(Direction direction, bool markdown = false);
 
 // Where a conversion takes its input from: a file of a store, or bytes at
 // hand. Each way of reading gives the same text of the same input.
@@ -54,8 +58,9 @@ public:
     virtual std::string Bytes() = 0;
     // Their joined text (FileStore::LoadJoinedText), made as they are read.
     virtual std::string JoinedText() = 0;
-    // Their readable text, made block by block as they are read.
-    virtual LineText ReadableText(std::int32_t charsPerLine, PageScope scope) = 0;
+    // Their readable text (or its Markdown), made block by block as they
+    // are read.
+    virtual LineText ReadableText(std::int32_t charsPerLine, PageScope scope, TextForm form) = 0;
     // The size of the input read last, for what it took in memory.
     std::uint64_t size = 0;
 };
@@ -71,7 +76,7 @@ public:
     }
     std::string Bytes() override;
     std::string JoinedText() override;
-    LineText ReadableText(std::int32_t charsPerLine, PageScope scope) override;
+    LineText ReadableText(std::int32_t charsPerLine, PageScope scope, TextForm form) override;
 
 private:
     FileStore& files_;
@@ -89,7 +94,7 @@ public:
     }
     std::string Bytes() override;
     std::string JoinedText() override;
-    LineText ReadableText(std::int32_t charsPerLine, PageScope scope) override;
+    LineText ReadableText(std::int32_t charsPerLine, PageScope scope, TextForm form) override;
 
 private:
     std::string Take();
@@ -107,6 +112,7 @@ public:
     bool ReadableText() override { return s_.readable; }
     bool ArticleOnly() override { return s_.article; }
     std::int32_t CharsPerLine() override { return s_.charsPerLine; }
+    bool Markdown() override { return s_.markdown; }
     std::int32_t ProgressMaximum() override { return 100; }
     std::string WindowCaption() override { return s_.caption; }
     bool StopRequested() override { return false; }
@@ -146,12 +152,29 @@ protected:
     ~ConversionSink() = default;
 };
 
+// What a conversion takes beside its settings.
+struct ConversionTerms {
+    std::string_view ruleLine; // stands for "<hr>"
+    std::string_view baseName; // of the input's name: the page's title
+    std::int32_t markdownWidth = 0; // Markdown's paragraphs filled at this width; 0: not filled
+    bool unsafeHtml = false;        // Markdown input: raw HTML and javascript: links kept
+    // A Markdown note is read from the bytes as read (zero bytes and all)
+    // when true, as the workers and the conversions of bytes at hand do;
+    // from its lines joined by LF (a zero byte ends them) otherwise, as
+    // the one-file pass does.
+    bool noteAsRead = false;
+};
+
 // Reads `input` and converts it by `settings` (read as above) into `file`,
-// each output handed to `sink` as it is made; `ruleLine` stands for "<hr>",
-// `baseName` is the page's title. True when every output made was saved.
-// Nothing is caught: a refused input, a stopped read, a FileError.
-bool ReadAndConvert(ConversionInput& input, RunSettings& settings, std::string_view ruleLine,
-                    std::string_view baseName, ConvertedFile& file, ConversionSink& sink);
+// each output handed to `sink` as it is made. True when every output made
+// was saved. Nothing is caught: a refused input, a stopped read, a
+// FileError.
+bool ReadAndConvert(ConversionInput& input, RunSettings& settings, const ConversionTerms& terms,
+                    ConvertedFile& file, ConversionSink& sink);
+
+// The terms of a conversion with fixed `settings` of a file whose name has
+// the base name `baseName`: the note of Markdown input read as it is.
+ConversionTerms TermsOf(const ConversionSettings& settings, std::string_view baseName);
 
 // The output of one conversion: a list of lines; for readable text, its
 // lines in one text; for HTML to text in the defined mode, the text and

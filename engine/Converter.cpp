@@ -35,7 +35,8 @@ void Converter::ConvertFiles()
 {
     UpToDateFiles upToDate;
     if (OnlyNewer) {
-        if (const std::string_view extension = OutputExtensionOf(window_.Direction()); !extension.empty()) {
+        if (const std::string_view extension = OutputExtensionOf(window_.Direction(), window_.Markdown());
+            !extension.empty()) {
             platform::StringList inputs;
             for (std::int32_t i = 0; static_cast<float>(i) < ListedFileCount; ++i) {
                 std::optional<std::string> name = window_.FileListName(i);
@@ -51,7 +52,7 @@ void Converter::ConvertFiles()
             }
         }
     }
-    pass_.ConvertFiles(ListedFileCount, upToDate, RuleLine, MaxFileSize);
+    pass_.ConvertFiles(ListedFileCount, upToDate, {RuleLine, MaxFileSize, MarkdownWidth, UnsafeHtml});
 }
 
 void Converter::ConvertFolders()

@@ -61,6 +61,11 @@ public:
     // are skipped (SkipCause::UpToDate) without being read (UpToDate.h).
     // The window never sets it.
     bool OnlyNewer = false;
+    // Markdown output (WindowPort::Markdown): paragraphs filled at this
+    // width; 0, as the window has it, leaves them unfilled.
+    std::int32_t MarkdownWidth = 0;
+    // Markdown input: the notes' raw HTML and javascript: links are kept.
+    bool UnsafeHtml = false;
     // The window walks ScanFirst.
     WalkMode Walk = WalkMode::ScanFirst;
     // Inputs larger than this (in bytes, when they are opened) are skipped

@@ -69,11 +69,9 @@ bool FilePass::NameFile(std::int32_t index, std::string& name, std::string& sour
     return true;
 }
 
-void FilePass::ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate, const std::string& ruleLine,
-                            std::uint64_t maxFileSize)
+void FilePass::ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate, const RunTerms& terms)
 {
-    ruleLine_ = ruleLine;
-    maxFileSize_ = maxFileSize;
+    terms_ = terms;
     FolderIds ids; // for the workers
     for (std::int32_t i = 0; static_cast<float>(i) < listedFileCount; ++i) {
         if (settings_.StopRequested())
@@ -86,7 +84,8 @@ void FilePass::ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate
                 return;
             file_.OutputFolder = OutputFolderOf(list_.ResultFolderText());
             const Direction direction = settings_.Direction();
-            const std::string_view extension = OutputExtensionOf(direction);
+            const bool markdown = settings_.Markdown();
+            const std::string_view extension = OutputExtensionOf(direction, markdown);
             if (!extension.empty()) {
                 file_.OutputPath.assign(file_.OutputFolder).append(file_.BaseName).append(extension);
                 if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
@@ -95,7 +94,7 @@ void FilePass::ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate
                     continue;
                 }
             }
-            HandToWorkers(name, extension, direction, sourceFolder, ids);
+            HandToWorkers(name, extension, direction, markdown, sourceFolder, ids);
             continue;
         }
         // What the file took is given back before the run reports it.
@@ -107,8 +106,9 @@ void FilePass::ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate
             if (!NameFile(i, name, sourceFolder))
                 return;
             if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
-                const std::string outputPath = OutputFolderOf(list_.ResultFolderText()) + file_.BaseName +
-                                               std::string(OutputExtensionOf(settings_.Direction()));
+                const std::string outputPath =
+                    OutputFolderOf(list_.ResultFolderText()) + file_.BaseName +
+                    std::string(OutputExtensionOf(settings_.Direction(), settings_.Markdown()));
                 ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
                 continue;
             }
@@ -164,11 +164,16 @@ bool FilePass::ConvertHere(std::int32_t index, const std::string& name, const st
         }
     } sink(*this, name, sourceFolder);
 
-    const ReadLimits limits{maxFileSize_, [this] { return settings_.StopRequested(); }};
+    const ReadLimits limits{terms_.maxFileSize, [this] { return settings_.StopRequested(); }};
     StoredInput input(files_, file_.SourcePath, limits);
+    ConversionTerms terms;
+    terms.ruleLine = terms_.ruleLine;
+    terms.baseName = file_.BaseName;
+    terms.markdownWidth = terms_.markdownWidth;
+    terms.unsafeHtml = terms_.unsafeHtml;
     bool written = false;
     try {
-        written = ReadAndConvert(input, settings_, ruleLine_, file_.BaseName, file_, sink);
+        written = ReadAndConvert(input, settings_, terms, file_, sink);
     } catch (const platform::RefusedFile& e) {
         ReportSkipped(RefusedInputSkip(name, e));
         return true;
@@ -187,7 +192,7 @@ bool FilePass::ConvertHere(std::int32_t index, const std::string& name, const st
 }
 
 void FilePass::HandToWorkers(const std::string& name, std::string_view extension, Direction direction,
-                             const std::string& sourceFolder, FolderIds& ids)
+                             bool markdown, const std::string& sourceFolder, FolderIds& ids)
 {
     // The folders' identities are looked up again only when a folder text
     // changes; most often the output folder is the source folder, just
@@ -211,9 +216,12 @@ void FilePass::HandToWorkers(const std::string& name, std::string_view extension
     task.settings.charsPerLine = settings_.CharsPerLine();
     task.settings.readable = settings_.ReadableText();
     task.settings.article = settings_.ArticleOnly();
-    task.settings.ruleLine = ruleLine_;
+    task.settings.markdown = markdown;
+    task.settings.markdownWidth = terms_.markdownWidth;
+    task.settings.unsafeHtml = terms_.unsafeHtml;
+    task.settings.ruleLine = terms_.ruleLine;
     task.settings.caption = settings_.WindowCaption();
-    task.maxFileSize = maxFileSize_;
+    task.maxFileSize = terms_.maxFileSize;
     if (!extension.empty()) {
         const std::string outputName = file_.BaseName + std::string(extension);
         file_.OutputPath = file_.OutputFolder + outputName;

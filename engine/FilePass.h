@@ -55,13 +55,18 @@ public:
     // have ended first).
     void BeforeEachReport(std::function<void()> gate) { beforeReport_ = std::move(gate); }
 
+    // What the run sets beside the window's settings.
+    struct RunTerms {
+        std::string ruleLine;        // stands for "<hr>"
+        std::uint64_t maxFileSize;   // larger inputs are skipped unread
+        std::int32_t markdownWidth;  // Markdown's paragraphs filled at this width; 0: not filled
+        bool unsafeHtml;             // Markdown input: raw HTML and javascript: links kept
+    };
     // Converts files 0 to `listedFileCount` (compared as a floating-point
-    // number) of the list, those `upToDate` holds skipped unread; `ruleLine`
-    // stands for "<hr>", inputs over `maxFileSize` bytes are skipped.
-    // Returns at once when a stop is asked for. platform::FileError from a
-    // read or a write leaves it, uncaught.
-    void ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate, const std::string& ruleLine,
-                      std::uint64_t maxFileSize);
+    // number) of the list, those `upToDate` holds skipped unread. Returns at
+    // once when a stop is asked for. platform::FileError from a read or a
+    // write leaves it, uncaught.
+    void ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate, const RunTerms& terms);
 
     // The output folders of the run so far, in the order first written
     // into; Clear at the start of a run.
@@ -83,7 +88,7 @@ private:
         std::string sourceText, outputText;
         std::optional<platform::FolderId> source, output;
     };
-    void HandToWorkers(const std::string& name, std::string_view extension, Direction direction,
+    void HandToWorkers(const std::string& name, std::string_view extension, Direction direction, bool markdown,
                        const std::string& sourceFolder, FolderIds& ids);
     void NoteOutputFolder();
     void ReportSkipped(const SkippedConversion& skipped);
@@ -95,8 +100,7 @@ private:
     FileUnderWay& file_;
     FileWorkers* workers_ = nullptr;
     std::function<void()> beforeReport_;
-    std::string ruleLine_;
-    std::uint64_t maxFileSize_ = kDefaultMaxFileSize;
+    RunTerms terms_{std::string(10, '-'), kDefaultMaxFileSize, 0, false};
     std::vector<std::string> outputFolders_; // folders written into this run
 };
 

@@ -176,7 +176,7 @@ std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uin
         }
         FixedSettings settings(task.settings);
         ConvertedFile file;
-        ReadAndConvert(input, settings, task.settings.ruleLine, task.baseName, file, sink);
+        ReadAndConvert(input, settings, TermsOf(task.settings, task.baseName), file, sink);
         inputSize = input.size;
     } catch (const platform::RefusedFile& e) {
         return RefusedInputSkip(task.name, e);

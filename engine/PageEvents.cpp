@@ -52,6 +52,25 @@ std::int32_t StartOf(Attributes attributes)
     return 1;
 }
 
+// The attributes of `name` that its Markdown needs, each name and value
+// followed by '\0'.
+std::string KeptAttributes(std::string_view name, Attributes attributes)
+{
+    std::string kept;
+    if (!attributes)
+        return kept;
+    const bool code = name == "pre" || name == "code";
+    for (Attributes a = attributes; a[0]; a += 2) {
+        const std::string_view n = reinterpret_cast<const char*>(a[0]);
+        if (!a[1] || !(n == "href" || n == "src" || n == "alt" || n == "title" || n == "start" || n == "colspan" ||
+                       n == "rowspan" || (code && n == "class")))
+            continue;
+        kept.append(n).push_back('\0');
+        kept.append(reinterpret_cast<const char*>(a[1])).push_back('\0');
+    }
+    return kept;
+}
+
 } // namespace
 
 std::uint16_t PageEvents::Intern(std::string_view name)
@@ -83,8 +102,10 @@ void PageEvents::Start(std::string_view name, Attributes attributes)
     if (name == "ol")
         element.start = StartOf(attributes);
     element.marks = MarksOf(attributes, name == "section");
+    if (keepAttributes_)
+        element.attributes = KeptAttributes(name, attributes);
     const auto index = static_cast<std::uint32_t>(elements_.size());
-    marksSize_ += element.marks.capacity();
+    marksSize_ += element.marks.capacity() + element.attributes.capacity();
     elements_.push_back(std::move(element));
     events_.push_back({Event::Kind::Start, 0, index});
     open_.push_back(index);
@@ -171,6 +192,15 @@ void PageEvents::Replay(PageSink& sink, const std::vector<Shown>* shown) const
             if (element.start != 1) {
                 number = std::to_string(element.start);
                 attributes[1] = reinterpret_cast<const unsigned char*>(number.c_str());
+            }
+            if (!element.attributes.empty()) {
+                std::vector<const unsigned char*> kept;
+                for (std::size_t at = 0; at < element.attributes.size(); at = element.attributes.find('\0', at) + 1)
+                    kept.push_back(reinterpret_cast<const unsigned char*>(element.attributes.c_str() + at));
+                kept.push_back(nullptr);
+                kept.push_back(nullptr);
+                sink.Start(names_[element.name], kept.data());
+                break;
             }
             sink.Start(names_[element.name], element.start != 1 ? attributes : nullptr);
             break;

@@ -40,6 +40,7 @@ struct Element {
     std::uint16_t name = 0;  // PageEvents::Name
     std::int32_t start = 1;  // an ordered list's first number
     std::string marks;       // class, id, role and itemprop, lower-cased, between blanks
+    std::string attributes;  // with kept attributes: names and values, each followed by '\0'
 };
 
 struct Event {
@@ -55,7 +56,13 @@ public:
     // far are given to `overflow` and every later one goes there as it
     // comes: the page is too big to be looked at whole, and is laid out
     // as a whole page is.
-    PageEvents(PageSink& overflow, std::size_t budget) : overflow_(overflow), budget_(budget) {}
+    // With `keepAttributes`, the attributes a page's Markdown needs (links'
+    // and images' addresses, alternative texts and titles, a code block's
+    // class, a list's start, a cell's spans) are kept and given again too.
+    PageEvents(PageSink& overflow, std::size_t budget, bool keepAttributes = false)
+        : overflow_(overflow), budget_(budget), keepAttributes_(keepAttributes)
+    {
+    }
 
     // Whether the events went on to `overflow`.
     bool Overflowed() const { return overflowed_; }
@@ -100,6 +107,7 @@ private:
     std::size_t budget_;
     std::size_t marksSize_ = 0; // bytes of the elements' marks
     bool overflowed_ = false;
+    bool keepAttributes_ = false;
 };
 
 } // namespace engine::readable

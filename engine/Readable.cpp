@@ -1,6 +1,7 @@
 #include "engine/Readable.h"
 
 #include "engine/Article.h"
+#include "engine/Markdown.h"
 #include "engine/PageCharset.h"
 #include "engine/PageEvents.h"
 #include "engine/ParserFeed.h"
@@ -292,11 +293,17 @@ constexpr std::size_t kArticleBudget = 32u << 20;
 } // namespace
 
 struct ReadablePage::Parse {
-    Parse(std::int32_t charsPerLine, PageScope scope) : reader(charsPerLine)
+    Parse(std::int32_t charsPerLine, PageScope scope, TextForm form = TextForm::Plain) : reader(charsPerLine)
     {
+        if (form == TextForm::Markdown)
+            markdown = std::make_unique<markdown::Writer>(charsPerLine);
         if (scope == PageScope::Article)
-            events = std::make_unique<readable::PageEvents>(reader, kArticleBudget);
-        readable::PageSink* sink = events ? static_cast<readable::PageSink*>(events.get()) : &reader;
+            events = std::make_unique<readable::PageEvents>(Out(), kArticleBudget, markdown != nullptr);
+        readable::PageSink* sink = events ? static_cast<readable::PageSink*>(events.get()) : &Out();
+        if (markdown && events) {
+            baseWatch = std::make_unique<markdown::BaseWatch>(*events, *markdown);
+            sink = baseWatch.get();
+        }
         htmlSAXHandler sax{};
         sax.startElement = &PageReader::OnStart;
         sax.endElement = &PageReader::OnEnd;
@@ -319,10 +326,10 @@ struct ReadablePage::Parse {
         if (events && !events->Overflowed()) {
             events->Close();
             const std::vector<readable::PageEvents::Shown> shown = readable::ArticleShown(*events);
-            events->Replay(reader, &shown);
+            events->Replay(Out(), &shown);
         }
         events.reset();
-        LineText lines = reader.Finish();
+        LineText lines = markdown ? markdown->Finish() : reader.Finish();
         if (platform::ActiveCodePage() == platform::CodePage::Utf8)
             return lines;
         LineText converted;
@@ -331,9 +338,14 @@ struct ReadablePage::Parse {
         return converted;
     }
 
+    // Where the page's events are laid out.
+    readable::PageSink& Out() { return markdown ? static_cast<readable::PageSink&>(*markdown) : reader; }
+
     const readable::Libraries& lib = readable::ReadableLibraries(); // first: the members below use it
     PageReader reader;
-    std::unique_ptr<readable::PageEvents> events; // the article scope: the page is kept until its end
+    std::unique_ptr<markdown::Writer> markdown;      // TextForm::Markdown
+    std::unique_ptr<readable::PageEvents> events;    // the article scope: the page is kept until its end
+    std::unique_ptr<markdown::BaseWatch> baseWatch;  // Markdown of the article: the <base> of the head
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, lib.htmlFreeParserCtxt};
     readable::Feeder feeder;
 };
@@ -345,7 +357,8 @@ constexpr std::size_t kCharsetHead = 16 * 1024;
 
 } // namespace
 
-ReadablePage::ReadablePage(std::int32_t charsPerLine, PageScope scope) : charsPerLine_(charsPerLine), scope_(scope)
+ReadablePage::ReadablePage(std::int32_t charsPerLine, PageScope scope, TextForm form)
+    : charsPerLine_(charsPerLine), scope_(scope), form_(form)
 {
     readable::ReadableLibraries(); // a missing library fails the page before it is read
 }
@@ -371,7 +384,7 @@ void ReadablePage::Decide()
     if (HeadCharset(gathered_) != kUtf8Name)
         return; // gathered whole
     streamed_ = true;
-    parse_ = std::make_unique<Parse>(charsPerLine_, scope_);
+    parse_ = std::make_unique<Parse>(charsPerLine_, scope_, form_);
     std::string head = std::move(gathered_);
     gathered_ = std::string();
     std::string_view text = head;
@@ -405,12 +418,12 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
 namespace {
 
 // The lines of a page whose charset needs all of its bytes: converted whole.
-LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageScope scope,
+LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageScope scope, TextForm form,
                         const std::string& givenCharset = {})
 {
     std::string storage;
     const std::string_view text = PageText(bytes, storage, givenCharset); // may be a view of `bytes`
-    ReadablePage::Parse parse(charsPerLine, scope);
+    ReadablePage::Parse parse(charsPerLine, scope, form);
     readable::FeedWithoutEndTags(parse.lib, parse.parser.get(), parse.feeder, text, true);
     return parse.Finish();
 }
@@ -425,20 +438,20 @@ LineText ReadablePage::Finish()
         Stream({}, true);
         return parse_->Finish();
     }
-    return WholePageLines(gathered_, charsPerLine_, scope_);
+    return WholePageLines(gathered_, charsPerLine_, scope_, form_);
 }
 
 LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine, PageScope scope,
-                            std::string_view declaredCharset)
+                            std::string_view declaredCharset, TextForm form)
 {
     if (!declaredCharset.empty()) {
         const std::string given = CharsetForLabel(std::string(declaredCharset));
         if (!given.empty())
-            return WholePageLines(bytes, charsPerLine, scope, given);
+            return WholePageLines(bytes, charsPerLine, scope, form, given);
     }
     if (HeadCharset(bytes) != kUtf8Name)
-        return WholePageLines(bytes, charsPerLine, scope); // in place rather than gathered
-    ReadablePage page(charsPerLine, scope);
+        return WholePageLines(bytes, charsPerLine, scope, form); // in place rather than gathered
+    ReadablePage page(charsPerLine, scope, form);
     for (std::size_t at = 0; at < bytes.size(); at += ReadablePage::kBlock)
         page.Add(bytes.substr(at, ReadablePage::kBlock));
     return page.Finish();

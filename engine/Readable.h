@@ -29,6 +29,10 @@ namespace engine {
 // content, the article without the site around it (Article.h).
 enum class PageScope : std::uint8_t { WholePage, Article };
 
+// How readable text is written: as lines of text, or as Markdown
+// (Markdown.h), whose paragraphs are filled only for a width above 0.
+enum class TextForm : std::uint8_t { Plain, Markdown };
+
 // The lines of readable text of the page `bytes` (a whole file), at most
 // `charsPerLine` characters of the active code page each. Only a word
 // longer than that is cut, between characters: at the width, or after the
@@ -37,7 +41,8 @@ enum class PageScope : std::uint8_t { WholePage, Article };
 // from outside it (an HTTP Content-Type): when iconv knows it, the page is
 // read in it unless the page begins with a byte-order mark.
 LineText ReadableHtmlToText(std::string_view bytes, std::int32_t charsPerLine,
-                            PageScope scope = PageScope::WholePage, std::string_view declaredCharset = {});
+                            PageScope scope = PageScope::WholePage, std::string_view declaredCharset = {},
+                            TextForm form = TextForm::Plain);
 
 // The same conversion for a page handed over in blocks as it is read: the
 // blocks of kBlock bytes from the start of the file, the last one shorter.
@@ -50,7 +55,8 @@ class ReadablePage {
 public:
     static constexpr std::size_t kBlock = 64 * 1024;
 
-    explicit ReadablePage(std::int32_t charsPerLine, PageScope scope = PageScope::WholePage);
+    explicit ReadablePage(std::int32_t charsPerLine, PageScope scope = PageScope::WholePage,
+                          TextForm form = TextForm::Plain);
     ~ReadablePage();
     ReadablePage(const ReadablePage&) = delete;
     ReadablePage& operator=(const ReadablePage&) = delete;
@@ -69,6 +75,7 @@ private:
 
     std::int32_t charsPerLine_;
     PageScope scope_;
+    TextForm form_;
     std::string gathered_;   // the page so far, until its charset is known; all of it when not streamed
     bool decided_ = false;
     bool streamed_ = false;

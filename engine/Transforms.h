@@ -166,5 +166,6 @@ std::string OutputFolderOf(std::string_view resultFolder);
 // The output extensions: ".txt" for HTML to text, ".html" for text to HTML.
 inline constexpr std::string_view kTextExtension = ".txt";
 inline constexpr std::string_view kPageExtension = ".html";
+inline constexpr std::string_view kMarkdownExtension = ".md";
 
 } // namespace engine

@@ -76,6 +76,12 @@ public:
     // to text reads it as it lines up the text, up to once per character
     // (WidthSource), so it must be cheap.
     virtual std::int32_t CharsPerLine() = 0;
+    // Whether the Markdown choice of the direction selected now is on: HTML
+    // to text then writes the page's Markdown into ".md" files (on the
+    // readable mode's parse, with its article choice), and text to HTML
+    // reads each text as a Markdown note (MarkdownPage.h). Off as the
+    // window is built.
+    virtual bool Markdown() { return false; }
     // The progress bar's maximum (100 as the window is built).
     virtual std::int32_t ProgressMaximum() = 0;
     // The window's caption, for the page's generator line.

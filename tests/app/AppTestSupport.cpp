@@ -134,6 +134,7 @@ WindowControls::WindowControls(const QWidget& window)
       VERDALO_CONTROL(QRadioButton, RadioHtmlToText), VERDALO_CONTROL(QRadioButton, RadioTextToHtml),
       VERDALO_CONTROL(QCheckBox, CheckBoxSubfolders),
       VERDALO_CONTROL(QCheckBox, CheckBoxReadable), VERDALO_CONTROL(QCheckBox, CheckBoxArticle),
+      VERDALO_CONTROL(QCheckBox, CheckBoxMarkdownOutput), VERDALO_CONTROL(QCheckBox, CheckBoxMarkdownInput),
       VERDALO_CONTROL(QPushButton, ButtonConvert),
       VERDALO_CONTROL(QProgressBar, ProgressBar1), VERDALO_CONTROL(QStatusBar, StatusBar1),
       VERDALO_CONTROL(QLabel, StatusLabel), VERDALO_CONTROL(QMenuBar, MainMenu1), VERDALO_CONTROL(QMenu, MFile),

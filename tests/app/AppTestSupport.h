@@ -117,6 +117,8 @@ struct WindowControls {
     QCheckBox* CheckBoxSubfolders;
     QCheckBox* CheckBoxReadable;
     QCheckBox* CheckBoxArticle;
+    QCheckBox* CheckBoxMarkdownOutput;
+    QCheckBox* CheckBoxMarkdownInput;
     QPushButton* ButtonConvert;
     QProgressBar* ProgressBar1;
     QStatusBar* StatusBar1;

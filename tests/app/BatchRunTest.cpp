@@ -11,6 +11,9 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdio>
 #include <map>
@@ -49,6 +53,18 @@ void Choose(TestWindow& w, const std::string& folder)
 
 std::string Caption(const TestWindow& w) { return texts::FromShown(w.ui.ButtonConvert->text()); }
 
+// Drops `folder` on the window from a file manager.
+void Drop(TestWindow& w, const std::string& folder)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder))});
+    const QPoint middle = w->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.form.get(), &enter);
+    QDropEvent dropped(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.form.get(), &dropped);
+}
+
 // Every file below `folder`, by its path relative to `folder`, with its bytes.
 std::map<QString, std::string> Tree(const std::string& folder)
 {
@@ -70,6 +86,8 @@ private slots:
     void runWithSubfolders();
     void runWithoutSubfolders();
     void stopDuringRun();
+    void folderChosenDuringRunStopsItFirst_data();
+    void folderChosenDuringRunStopsItFirst();
     void pressWhileStoppedWorkerFinishes();
     void closingDuringRun_data();
     void closingDuringRun();
@@ -80,6 +98,7 @@ private slots:
     void readableBoxConvertsAsTheTool();
     void fileErrorEndsTheRunVisibly();
     void skippedConversionIsShown();
+    void summaryCountsTheSkips();
 };
 
 void BatchRunTest::runWithSubfolders()
@@ -174,6 +193,50 @@ void BatchRunTest::stopDuringRun()
     QCOMPARE(w->StatusText(), summary);
     QCOMPARE(w.ui.ProgressBar1->value(), 0);
     QCOMPARE(w.ui.EditSourceFolder->Text(), site.Root());
+}
+
+void BatchRunTest::folderChosenDuringRunStopsItFirst_data()
+{
+    QTest::addColumn<bool>("dropped"); // or chosen with the Open button
+    QTest::newRow("Open") << false;
+    QTest::newRow("drop") << true;
+}
+
+// A source folder chosen during a run stops the run as the Stop button
+// does (the file under way is finished, the summary shown), then becomes
+// the source folder; the run never reads the new folder's list.
+void BatchRunTest::folderChosenDuringRunStopsItFirst()
+{
+    QFETCH(bool, dropped);
+    Site site(false);
+    TempFolder other;
+    other.Write("x.htm", "<p>x</p>");
+    GatedFiles files("b.htm");
+    TestWindow w(site.program.Path(), files);
+    Choose(w, site.root.Path());
+    w->ButtonConvertClick();
+    QTRY_VERIFY(files.Entered());
+
+    if (dropped)
+        Drop(w, other.Path());
+    else
+        Choose(w, other.Path());
+
+    QVERIFY(!w->Converting());
+    QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
+    QCOMPARE(w->StatusText(), texts::Summary(4, 0));
+    QCOMPARE(w.ui.EditSourceFolder->Text(), other.Path() + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), other.Path() + "/");
+    QCOMPARE(w.ui.FileListBoxFiles->Names(), platform::StringList{"x.htm"});
+    files.Open();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QVERIFY(Exists(site.root / "a.txt"));
+    QVERIFY(Exists(site.root / "b.txt"));
+    QVERIFY(!Exists(site.root / "d.txt"));
+    QVERIFY(!Exists(other / "x.txt"));
+    QCOMPARE(w->StatusText(), texts::Summary(4, 0));
+    QCOMPARE(w.ui.EditSourceFolder->Text(), other.Path() + "/");
+    QVERIFY(w.errors.shown.empty());
 }
 
 void BatchRunTest::pressWhileStoppedWorkerFinishes()
@@ -334,19 +397,26 @@ void BatchRunTest::readableBoxConvertsAsTheTool_data()
 {
     QTest::addColumn<bool>("toHtml");
     QTest::addColumn<bool>("article");
-    QTest::newRow("HTML -> Text") << false << false;
-    QTest::newRow("Text -> HTML") << true << false;
-    QTest::newRow("HTML -> Text, article") << false << true;
-    QTest::newRow("Text -> HTML, article") << true << true;
+    QTest::addColumn<bool>("markdown");
+    QTest::newRow("HTML -> Text") << false << false << false;
+    QTest::newRow("Text -> HTML") << true << false << false;
+    QTest::newRow("HTML -> Text, article") << false << true << false;
+    QTest::newRow("Text -> HTML, article") << true << true << false;
+    QTest::newRow("HTML -> Text, Markdown") << false << false << true;
+    QTest::newRow("Text -> HTML, Markdown") << true << false << true;
+    QTest::newRow("HTML -> Text, article, Markdown") << false << true << true;
 }
 
 // The window with its readable-text box on and verdalo-batch --readable,
-// or with its article box on and verdalo-batch --article, write the same
-// files, byte for byte, over the same folder tree.
+// with its article box on and verdalo-batch --article, or with the Markdown
+// box of the direction on and verdalo-batch --markdown (unfilled, as the
+// tool without --width), write the same files, byte for byte, over the
+// same folder tree.
 void BatchRunTest::readableBoxConvertsAsTheTool()
 {
     QFETCH(bool, toHtml);
     QFETCH(bool, article);
+    QFETCH(bool, markdown);
     TempFolder program, windowCopy, toolCopy;
     for (const TempFolder* site : {&windowCopy, &toolCopy}) {
         site->Write("page.htm", "<html><head><title>T&amp;C</title><style>p{}</style></head><body>"
@@ -361,16 +431,21 @@ void BatchRunTest::readableBoxConvertsAsTheTool()
     TestWindow w(program.Path());
     Choose(w, windowCopy.Path());
     w.ui.EditCharPerLine->setText("20");
-    (article ? w.ui.CheckBoxArticle : w.ui.CheckBoxReadable)->setChecked(true);
+    if (article || !markdown)
+        (article ? w.ui.CheckBoxArticle : w.ui.CheckBoxReadable)->setChecked(true);
     if (toHtml) {
         w.ui.RadioTextToHtml->setChecked(true);
         w.ui.FilterComboBox1->setCurrentIndex(1); // text files, the tool's mask for --to-html
     }
+    if (markdown)
+        (toHtml ? w.ui.CheckBoxMarkdownInput : w.ui.CheckBoxMarkdownOutput)->setChecked(true);
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QVERIFY(w.errors.shown.empty());
 
     QStringList arguments{article ? "--article" : "--readable", "--width", "20"};
+    if (markdown)
+        arguments = article ? QStringList{"--markdown", "--article"} : QStringList{"--markdown"};
     if (toHtml)
         arguments << "--to-html";
     QProcess tool;
@@ -398,6 +473,8 @@ void BatchRunTest::fileErrorEndsTheRunVisibly()
     QCOMPARE(w.ui.ProgressBar1->value(), 0);
     QCOMPARE(w->StatusText(), texts::Local(texts::kRunFailed) + "Cannot open file " + site.Root() +
                                   "/b.htm: No such file or directory");
+    // The whole line, however narrow the status bar, as its tip.
+    QCOMPARE(w.ui.StatusLabel->toolTip(), texts::Shown(w->StatusText()));
     QVERIFY(Exists(site.root / "a.txt"));
     QVERIFY(!Exists(site.root / "d.txt"));
     QVERIFY(w.errors.shown.empty());
@@ -405,6 +482,7 @@ void BatchRunTest::fileErrorEndsTheRunVisibly()
     w->ButtonConvertClick();
     QVERIFY(w->Converting());
     QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w.ui.StatusLabel->toolTip(), QString()); // the summary needs none
 }
 
 void BatchRunTest::skippedConversionIsShown()
@@ -421,6 +499,28 @@ void BatchRunTest::skippedConversionIsShown()
     QCOMPARE(w->StatusText(),
              engine::DescribeSkip({"notes.txt", site.Root() + "notes.txt", "notes.txt"}));
     QCOMPARE(ReadAll(site.root / "notes.txt"), std::string("keep me\r\n"));
+}
+
+void BatchRunTest::summaryCountsTheSkips()
+{
+    // Listed under the text-file type, every note would become its own
+    // output: nothing is written, and the summary says so.
+    Site site(false);
+    site.root.Write("one.txt", "1\r\n");
+    site.root.Write("two.txt", "2\r\n");
+    TestWindow w(site.program.Path());
+    Choose(w, site.root.Path());
+    w.ui.FilterComboBox1->setCurrentIndex(1);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w->StatusText(), texts::Summary(6, 0) + "; 2 skipped");
+    QCOMPARE(ReadAll(site.root / "one.txt"), std::string("1\r\n"));
+
+    // A run that skips nothing keeps the summary as it is.
+    w.ui.FilterComboBox1->setCurrentIndex(0);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w->StatusText(), texts::Summary(6, 0));
 }
 
 int RunBatchRunTest(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include "app/About.h"
 #include "app/Controls.h"
 #include "app/InterfaceLanguage.h"
+#include "app/PluralForms.h"
 #include "app/PreviewWindow.h"
 #include "app/Texts.h"
 #include "engine/FileStore.h"
@@ -61,6 +62,8 @@ std::vector<Target> Targets(const WindowControls& w)
         {"CheckBoxSubfolders->Caption", [&] { return w.CheckBoxSubfolders->text(); }},
         {"CheckBoxReadable->Caption", [&] { return w.CheckBoxReadable->text(); }},
         {"CheckBoxArticle->Caption", [&] { return w.CheckBoxArticle->text(); }},
+        {"CheckBoxMarkdownOutput->Caption", [&] { return w.CheckBoxMarkdownOutput->text(); }},
+        {"CheckBoxMarkdownInput->Caption", [&] { return w.CheckBoxMarkdownInput->text(); }},
         {"ButtonConvert->Caption", [&] { return w.ButtonConvert->text(); }},
         {"AboutBox->Caption", [] { return AboutBox->windowTitle(); }},
         {"AboutBox->LabelAbout->Caption", [] { return AboutBox->LabelAbout->text(); }},
@@ -146,6 +149,10 @@ private slots:
     void refusedInputFollowsTheLanguage_data();
     void refusedInputFollowsTheLanguage();
     void olderFileGivesTheDefinedTexts();
+    void pluralRule_data();
+    void pluralRule();
+    void endOfRunLine_data();
+    void endOfRunLine();
 };
 
 void LanguageTest::fullFileSetsEveryText()
@@ -428,6 +435,18 @@ void LanguageTest::shippedFilesAreComplete()
         const std::string text = platform::ReadProfileString(path, "Interface", k.key, missing);
         QVERIFY2(text != missing && !text.empty(), k.key);
     }
+    // Every count has a text in the form the file's rule gives it.
+    const PluralRule rule = PluralRuleNamed(platform::ReadProfileString(path, "Interface", kPluralRuleKey, ""));
+    QVERIFY(rule != PluralRule::None);
+    for (const CountedKey& k : kCountedKeys) {
+        const std::string plain = platform::ReadProfileString(path, "Interface", k.key, missing);
+        for (int count = 0; count < 200; ++count) {
+            const std::string key =
+                std::string(k.key) + "[" + std::string(kPluralFormNames[int(PluralFormOf(rule, count))]) + "]";
+            const std::string text = platform::ReadProfileString(path, "Interface", key, plain);
+            QVERIFY2(text != missing && !text.empty(), key.c_str());
+        }
+    }
     QVERIFY(MasksOf(platform::ReadProfileString(path, "Interface", "FilterComboBox1->Filter", "")) ==
             MasksOf(texts::Local(texts::kFilterList)));
 
@@ -443,17 +462,18 @@ void LanguageTest::everyShownTextFollowsTheLanguage_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("convert");
     QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("converted"); // the status line of the first file written
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("failed");
     QTest::addColumn<QString>("picker");
     QTest::addColumn<QString>("ok");
-    QTest::addColumn<QString>("preview"); // the preview's title and note
-    QTest::newRow("English") << "English" << "Convert" << "Stop" << " Converted 2 files 0 folders"
-                             << "Run failed: " << "Select folder" << "OK"
-                             << "Preview: a.htm|a.htm → a.txt, 75 characters per line";
-    QTest::newRow("Russian") << "Russian" << "Преобразовать" << "Остановить" << " Преобразовано 2 файлов, 0 папок"
-                             << "Ошибка преобразования: " << "Выберите папку" << "ОК"
-                             << "Просмотр: a.htm|a.htm → a.txt, 75 символов в строке";
+    QTest::addColumn<QString>("preview"); // the preview's title and note, at 21 characters per line
+    QTest::newRow("English") << "English" << "Convert" << "Stop" << " Converted: a.htm"
+                             << " Converted 2 files 0 folders" << "Run failed: " << "Select folder" << "OK"
+                             << "Preview: a.htm|a.htm → a.txt, 21 characters per line";
+    QTest::newRow("Russian") << "Russian" << "Преобразовать" << "Остановить" << " Преобразован: a.htm"
+                             << " Преобразовано 2 файла, 0 папок" << "Ошибка преобразования: " << "Выберите папку"
+                             << "ОК" << "Просмотр: a.htm|a.htm → a.txt, 21 символ в строке";
 }
 
 // With a language file that comes with the program, no text of the window
@@ -464,6 +484,7 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     QFETCH(QString, name);
     QFETCH(QString, convert);
     QFETCH(QString, stop);
+    QFETCH(QString, converted);
     QFETCH(QString, summary);
     QFETCH(QString, failed);
     QFETCH(QString, picker);
@@ -475,7 +496,8 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     program.Write("verdalo.ini", "[Options]\r\nLanguage=" + name.toStdString() + "\r\n");
     site.Write("a.htm", "<p>one</p>");
     site.Write("b.htm", "<p>two</p>");
-    TestWindow w(program.Path());
+    GatedFiles files("b.htm");
+    TestWindow w(program.Path(), files);
     // Chinese characters anywhere in the window or the About box.
     auto chineseShown = [&] {
         QStringList shown{w->windowTitle(), AboutBox->windowTitle(), w.ui.StatusLabel->text()};
@@ -508,6 +530,9 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     w->ButtonConvertClick();
     QCOMPARE(w.ui.ButtonConvert->text(), stop);
     QCOMPARE(chineseShown(), QString());
+    QTRY_VERIFY(files.Entered()); // a.htm is written
+    QTRY_COMPARE(w.ui.StatusLabel->text(), converted);
+    files.Open();
     QTRY_VERIFY(!w->WorkerAlive());
     QCOMPARE(w.ui.ButtonConvert->text(), convert);
     QCOMPARE(w.ui.StatusLabel->text(), summary);
@@ -522,6 +547,7 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     QCOMPARE(chineseShown(), QString());
 
     w.ui.FileListBoxFiles->setCurrentIndex(w.ui.FileListBoxFiles->model()->index(0, 0));
+    w.ui.EditCharPerLine->setText("21");
     w->MPreviewClick();
     QCOMPARE(w->Preview()->windowTitle() + "|" + w->Preview()->Note(), preview);
 }
@@ -539,7 +565,7 @@ void LanguageTest::refusedInputFollowsTheLanguage_data()
     QTest::newRow("Russian, a pipe") << "Russian" << "Is a named pipe"
                                      << "Пропущен p.htm: это не обычный файл (is a named pipe)";
     QTest::newRow("Russian, too large") << "Russian" << ""
-                                        << "Пропущен p.htm: его размер 2000 байт больше предела в 1024 байт";
+                                        << "Пропущен p.htm: его размер в байтах (2000) больше предела (1024)";
 }
 
 // An input the engine refuses unread is shown in the interface language.
@@ -587,6 +613,86 @@ void LanguageTest::olderFileGivesTheDefinedTexts()
     QTRY_VERIFY(!w->WorkerAlive());
     QCOMPARE(w.ui.ButtonConvert->text(), QString("Go"));
     QCOMPARE(w.ui.StatusLabel->text(), texts::Shown(texts::Summary(w->Engine().FileCount, w->Engine().FolderCount)));
+}
+
+void LanguageTest::pluralRule_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<int>("form");
+    const int one = int(PluralForm::One), few = int(PluralForm::Few), many = int(PluralForm::Many),
+              other = int(PluralForm::Other);
+
+    // English: 1 is one, every other count other.
+    QTest::newRow("English one") << "English" << QList<int>{1, -1} << one;
+    QTest::newRow("English other") << "English" << QList<int>{0, 2, 11, 21, 101} << other;
+    // Russian: by the last digit, the teens apart.
+    QTest::newRow("Russian one") << "Russian" << QList<int>{1, 21, 31, 101, 1001, -21} << one;
+    QTest::newRow("Russian few") << "Russian" << QList<int>{2, 3, 4, 22, 24, 102, 1034} << few;
+    QTest::newRow("Russian many") << "Russian" << QList<int>{0, 5, 9, 11, 12, 14, 19, 20, 25, 100, 111, 112, 114}
+                                  << many;
+    // Any other name, in another case too, is no rule: one text for all.
+    QTest::newRow("no rule") << "russian" << QList<int>{0, 1, 2, 5, 21} << other;
+    QTest::newRow("empty") << "" << QList<int>{0, 1, 2} << other;
+}
+
+void LanguageTest::pluralRule()
+{
+    QFETCH(QString, rule);
+    QFETCH(QList<int>, counts);
+    QFETCH(int, form);
+    for (const int count : counts)
+        QVERIFY2(int(PluralFormOf(PluralRuleNamed(rule.toStdString()), count)) == form,
+                 qPrintable(QString::number(count)));
+}
+
+void LanguageTest::endOfRunLine_data()
+{
+    QTest::addColumn<QString>("language"); // empty: no language file
+    QTest::addColumn<bool>("withSummary");
+    QTest::addColumn<QList<int>>("counts"); // files, folders, skipped, unreadable
+    QTest::addColumn<QString>("want");
+
+    // Without a language file the defined summary stays; the skips follow it.
+    QTest::newRow("defined") << "" << true << QList<int>{12, 2, 0, 0} << " 转换 12 文件 2 目录";
+    QTest::newRow("defined, skipped") << "" << true << QList<int>{12, 2, 12, 0} << " 转换 12 文件 2 目录; 12 skipped";
+    QTest::newRow("defined, unreadable") << "" << true << QList<int>{1, 1, 1, 1}
+                                         << " 转换 1 文件 1 目录; 1 skipped; 1 folders could not be read";
+    // Without the summary the skips are not counted; unreadable folders are.
+    QTest::newRow("no summary") << "" << false << QList<int>{12, 2, 3, 2} << "2 folders could not be read";
+    QTest::newRow("nothing") << "English" << false << QList<int>{12, 2, 3, 0} << "";
+    // Each count takes its word in the form the language gives it.
+    QTest::newRow("English") << "English" << true << QList<int>{10, 1, 0, 0} << " Converted 10 files 1 folder";
+    QTest::newRow("English, ones") << "English" << true << QList<int>{1, 0, 1, 1}
+                                   << " Converted 1 file 0 folders; 1 file skipped; 1 folder could not be read";
+    QTest::newRow("English, others") << "English" << true << QList<int>{12, 2, 12, 2}
+                                     << " Converted 12 files 2 folders; 12 files skipped; 2 folders could not be read";
+    QTest::newRow("Russian, one") << "Russian" << true << QList<int>{1, 21, 0, 0} << " Преобразован 1 файл, 21 папка";
+    QTest::newRow("Russian, few") << "Russian" << true << QList<int>{22, 3, 2, 4}
+                                  << " Преобразовано 22 файла, 3 папки; пропущено 2 файла; не удалось прочитать 4 папки";
+    QTest::newRow("Russian, many") << "Russian" << true << QList<int>{5, 11, 12, 0}
+                                   << " Преобразовано 5 файлов, 11 папок; пропущено 12 файлов";
+    QTest::newRow("Russian, one skipped") << "Russian" << true << QList<int>{111, 0, 21, 1}
+                                          << " Преобразовано 111 файлов, 0 папок; пропущен 21 файл; "
+                                             "не удалось прочитать 1 папку";
+}
+
+// The status line a run ends with, in the words of the language files that
+// come with the program.
+void LanguageTest::endOfRunLine()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, withSummary);
+    QFETCH(QList<int>, counts);
+    QFETCH(QString, want);
+    const std::string path = language.isEmpty()
+                                 ? std::string("/nonexistent/language/none.ini")
+                                 : std::string(VERDALO_LANGUAGE_DIR) + "/" + language.toStdString() + ".ini";
+    QWidget window;
+    WindowTexts words;
+    InterfaceLanguage(window, nullptr, words).Load(path);
+
+    QCOMPARE(texts::Shown(words.EndOfRun(withSummary, counts[0], counts[1], counts[2], counts[3])), want);
 }
 
 int RunLanguageTest(int argc, char** argv)

@@ -147,14 +147,17 @@ void WindowLookTest::controlsStandWhereDefined()
         {"LabelCharPerLine", "ClientArea", {216, 92, 97, 13}},
         {"EditCharPerLine", "ClientArea", {320, 88, 33, 21}},
         {"RadioGroupConvertOptions", "ClientArea", {216, 112, 137, 65}},
-        // The readable-text box below the direction and the article box
-        // below it, set in as a part of it, take a row of 24 pixels each;
-        // what stands below them moves down by those rows.
+        // The readable-text box below the direction, the article box below
+        // it, set in as a part of it, and the Markdown boxes (one shows at a
+        // time) take a row of 24 pixels each; what stands below them moves
+        // down by those rows.
         {"CheckBoxReadable", "ClientArea", {216, 184, 137, 17}},
         {"CheckBoxArticle", "ClientArea", {232, 208, 121, 17}},
-        {"CheckBoxSubfolders", "ClientArea", {216, 232, 137, 17}},
-        {"ButtonConvert", "ClientArea", {232, 256, 113, 25}},
-        {"ProgressBar1", "ClientArea", {8, 288, 345, 16}},
+        {"CheckBoxMarkdownOutput", "ClientArea", {216, 232, 137, 17}},
+        {"CheckBoxMarkdownInput", "ClientArea", {216, 232, 137, 17}},
+        {"CheckBoxSubfolders", "ClientArea", {216, 256, 137, 17}},
+        {"ButtonConvert", "ClientArea", {232, 280, 113, 25}},
+        {"ProgressBar1", "ClientArea", {8, 312, 345, 16}},
     };
     for (const auto& c : cases) {
         const QWidget* control = w->findChild<QWidget*>(c.name);
@@ -182,6 +185,14 @@ void WindowLookTest::controlsStartAsDefined()
     QVERIFY(ui.CheckBoxSubfolders->isChecked());
     QVERIFY(!ui.CheckBoxReadable->isChecked());
     QVERIFY(!ui.CheckBoxArticle->isChecked());
+    QVERIFY(!ui.CheckBoxMarkdownOutput->isChecked());
+    QVERIFY(!ui.CheckBoxMarkdownInput->isChecked());
+    QVERIFY(!ui.CheckBoxMarkdownInput->isVisibleTo(&form));
+    QVERIFY(ui.CheckBoxMarkdownOutput->isVisibleTo(&form));
+    ui.RadioTextToHtml->setChecked(true); // the Markdown box of the direction shows
+    QVERIFY(ui.CheckBoxMarkdownInput->isVisibleTo(&form));
+    QVERIFY(!ui.CheckBoxMarkdownOutput->isVisibleTo(&form));
+    ui.RadioHtmlToText->setChecked(true);
     QCOMPARE(ui.FileListBoxFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(ui.FileListBoxFiles->Mask(), std::string("*.htm;*.html;*.shtm;*.shtml"));
     QCOMPARE(ui.FilterComboBox1->count(), 3);
@@ -237,7 +248,8 @@ void WindowLookTest::tabOrderFollowsTheDefinition()
     TForm1 form;
     const QStringList want{"EditSourceFolder", "ButtonSourceFolder", "EditResultFolder", "ButtonResultFolder",
                            "FileListBoxFiles", "FilterComboBox1", "RadioHtmlToText", "RadioTextToHtml",
-                           "CheckBoxReadable", "CheckBoxArticle", "ButtonConvert", "CheckBoxSubfolders",
+                           "CheckBoxReadable", "CheckBoxArticle", "CheckBoxMarkdownOutput", "ButtonConvert",
+                           "CheckBoxSubfolders",
                            "EditCharPerLine"};
     QStringList got;
     QWidget* first = WindowControls(form).EditSourceFolder;
@@ -256,12 +268,12 @@ void WindowLookTest::frameIsFixedAndCentred()
     TestWindow w(program.Path());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    // Client area 362 x 329 below the menu bar, the status bar its last 19 rows.
-    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 310));
+    // Client area 362 x 353 below the menu bar, the status bar its last 19 rows.
+    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 334));
     QCOMPARE(w.ui.StatusBar1->height(), 19);
     QCOMPARE(w.ui.StatusBar1->geometry().top(), w.ui.ClientArea->geometry().bottom() + 1);
     QCOMPARE(w->width(), 362);
-    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 329);
+    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 353);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));

@@ -101,6 +101,8 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         std::string mask;
         bool readable = false;
         bool article = false;
+        bool markdown = false;
+        std::int32_t markdownWidth = 0;
     } cases[] = {
         {"", kToText, 75, true, platform::kHtmlMask},
         {"--width 20", kToText, 20, true, platform::kHtmlMask},
@@ -117,6 +119,11 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         {"--article --width 30", kToText, 30, true, platform::kHtmlMask, true, true},
         {"--jobs 3 --article --readable", kToText, 75, true, platform::kHtmlMask, true, true},
         {"--article --to-html", kToPage, 75, true, platform::kTextMask, true, true},
+        // --markdown writes .md files, filled only at a --width asked for.
+        {"--markdown", kToText, 75, true, platform::kHtmlMask, false, false, true},
+        {"--jobs 3 --markdown --width 30", kToText, 30, true, platform::kHtmlMask, false, false, true, 30},
+        {"--markdown --article", kToText, 75, true, platform::kHtmlMask, true, true, true},
+        {"--to-html --markdown --jobs 2", kToPage, 75, true, platform::kTextMask, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -135,8 +142,10 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         window.readable = c.readable;
         window.article = c.article;
         window.charsPerLine = c.width;
+        window.markdown = c.markdown;
         window.ShowFolder(byEngine.path());
         engine::Converter converter(window);
+        converter.MarkdownWidth = c.markdownWidth;
         converter.BeginRun(byEngine.path());
         converter.ConvertFolders();
 
@@ -687,6 +696,10 @@ TEST(BatchTool, FilterWritesWhatAFolderRunWrites)
         {"--to-html", "", "", "stdin.txt", ".html"},
         {"--readable --width 20", "", html, "page.htm", ".txt"},
         {"--article --width 20", "", html, "page.htm", ".txt"},
+        {"--markdown", "", html, "page.htm", ".md"},
+        {"--markdown --width 20", "", html, "page.htm", ".md"},
+        {"--to-html --markdown", "", "# Note\r\n\r\n*one* <b>raw</b>\n", "stdin.txt", ".html"},
+        {"--to-html --markdown --unsafe-html", "--name n.md", "# Note\n\n<b>raw</b>", "n.md", ".html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + " " + c.filterArgs + " " + c.fileName);

@@ -76,6 +76,7 @@ public:
     bool subfolders = true;
     bool readable = false;
     bool article = false;
+    bool markdown = false;
     std::int32_t progressMaximum = 100;
     std::atomic<std::int32_t> charsPerLine{75}; // a test may change it while a file is lined up
     bool stop = false;
@@ -131,6 +132,7 @@ public:
     bool ReadableText() override { return readableScript ? readableScript() : readable; }
     bool ArticleOnly() override { return articleScript ? articleScript() : article; }
     std::int32_t CharsPerLine() override { return charsPerLine.load(std::memory_order_relaxed); }
+    bool Markdown() override { return markdown; }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
