@@ -109,11 +109,8 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, std::int32_t markdo
     converter.MarkdownWidth = markdownWidth;
     converter.UnsafeHtml = o.unsafeHtml;
     converter.MaxFileSize = maxSize;
-    // With --newer most files are most often up to date: the pass then
-    // catches up with the scan at once and waits for it, and a third
-    // thread only takes time from the looks at the files (the corpus's
-    // second run took 29.3 ms with the scan beside, 27.4 without).
-    converter.Walk = o.newer ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanBeside;
+    // The pass enters each folder with the scan's list of it.
+    converter.Walk = engine::WalkMode::ScanFirstListingOnce;
     // A dry run reads and writes nothing: nothing to share out.
     std::optional<engine::FileWorkers> workers;
     if (jobs > 1 && !o.dryRun) {

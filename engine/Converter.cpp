@@ -7,14 +7,12 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
-#include <thread>
 
 namespace engine {
 
 Converter::Converter(WindowPort& window, FileStore& files)
     : window_(window), files_(files), scan_(*this, window, window), pass_(window, window, window, files, *this)
 {
-    pass_.BeforeEachReport([this] { scan_.AwaitEnd(); });
 }
 
 void Converter::BeginRun(const std::string& sourceText)
@@ -27,8 +25,6 @@ void Converter::UseWorkers(FileWorkers* workers)
 {
     workers_ = workers;
     pass_.UseWorkers(workers);
-    if (workers_)
-        workers_->BeforeEachReport([this] { scan_.AwaitEnd(); });
 }
 
 void Converter::ConvertFiles()
@@ -72,15 +68,9 @@ void Converter::ConvertFolders()
 
 void Converter::WalkFolders()
 {
-    // Joined however the walk ends.
-    std::jthread scanBeside;
-    scan_.KeepListings(Walk != WalkMode::ScanFirst);
-    if (window_.SubfoldersChecked()) {
-        if (Walk == WalkMode::ScanBeside && !SourceRoot.empty() && SourceRoot.front() == platform::kPathSeparator)
-            scanBeside = scan_.ScanBeside();
-        else
-            scan_.Scan(SourceRoot);
-    }
+    scan_.KeepListings(Walk == WalkMode::ScanFirstListingOnce);
+    if (window_.SubfoldersChecked())
+        scan_.Scan(SourceRoot);
     for (std::size_t i = 0;; ++i) {
         if (window_.StopRequested())
             return;
@@ -107,7 +97,7 @@ bool Converter::EnterFolder(const std::string& folder, std::optional<FolderScan:
         return true;
     }
     if (const int error = platform::FolderListingError(folder); error != 0 && error != ENOENT) {
-        scan_.ReportUnreadableByThePass(folder, error);
+        scan_.ReportUnreadable(folder, error);
         return false;
     }
     window_.EnterFolder(folder);

@@ -3,7 +3,7 @@
 // over the folders of FolderList, each entered in turn and converted by
 // the file pass. The parts it joins:
 //   FolderScan  the scan below the source folder (FolderList, the counts),
-//               done first or beside the pass;
+//               done before the first folder is converted;
 //   UpToDate    which outputs are up to date, when only newer inputs are
 //               converted;
 //   FilePass    each listed file of a folder decided once, then converted
@@ -37,13 +37,6 @@ enum class WalkMode {
     // older than the file system's clock tick when the scan looked
     // (platform::StampSettled), and no link among its entries.
     ScanFirstListingOnce,
-    // As ScanFirstListingOnce, with the scan on a thread of its own: the
-    // pass begins each folder as soon as the scan has listed it, so on a big
-    // tree the first files are converted at once. The pass reports nothing
-    // (skips, folders it cannot read) until the scan has ended. Needs an
-    // absolute SourceRoot, since the pass changes the current folder;
-    // otherwise the scan is done first.
-    ScanBeside,
 };
 
 // The run's state as the window's fields hold it: what the scan found

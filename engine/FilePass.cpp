@@ -44,12 +44,7 @@ FilePass::FilePass(FileListView& list, RunSettings& settings, RunReports& report
 {
 }
 
-void FilePass::ReportSkipped(const SkippedConversion& skipped)
-{
-    if (beforeReport_)
-        beforeReport_();
-    reports_.ReportSkipped(skipped);
-}
+void FilePass::ReportSkipped(const SkippedConversion& skipped) { reports_.ReportSkipped(skipped); }
 
 void FilePass::NoteOutputFolder()
 {

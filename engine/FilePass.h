@@ -51,9 +51,6 @@ public:
     // hold the names of the last file decided, and no progress is shown.
     // nullptr: the pass converts each file itself.
     void UseWorkers(FileWorkers* workers) { workers_ = workers; }
-    // Called before each skip is reported (the scan beside the pass must
-    // have ended first).
-    void BeforeEachReport(std::function<void()> gate) { beforeReport_ = std::move(gate); }
 
     // What the run sets beside the window's settings.
     struct RunTerms {
@@ -99,7 +96,6 @@ private:
     FileStore& files_;
     FileUnderWay& file_;
     FileWorkers* workers_ = nullptr;
-    std::function<void()> beforeReport_;
     RunTerms terms_{std::string(10, '-'), kDefaultMaxFileSize, 0, false};
     std::vector<std::string> outputFolders_; // folders written into this run
 };

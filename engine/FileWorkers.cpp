@@ -204,8 +204,6 @@ void FileWorkers::RetireOldest(Lock& lock)
     // ended at that file.
     if (slot->state == State::Done && slot->task.skip && !firstError_) {
         mutex_.unlock();
-        if (beforeReport_)
-            beforeReport_();
         hooks_.reportSkipped(*slot->task.skip);
         mutex_.lock();
     }
@@ -277,8 +275,6 @@ void FileWorkers::Skip(SkippedConversion skip)
         RetireAllAndThrow(lock);
     if (inFlight_.empty()) {
         lock.unlock();
-        if (beforeReport_)
-            beforeReport_();
         hooks_.reportSkipped(skip);
         return;
     }

@@ -86,9 +86,6 @@ public:
     // Waits for every file handed over and reports their skips; throws as
     // Submit does. The workers then take new files again.
     void Finish();
-    // `gate` is called on the pass's thread before each skip is reported,
-    // when something else must be reported first.
-    void BeforeEachReport(std::function<void()> gate) { beforeReport_ = std::move(gate); }
 
 private:
     enum class State { Waiting, Running, Done, Failed, Cancelled };
@@ -124,7 +121,6 @@ private:
 
     FileStore& files_;
     Hooks hooks_;
-    std::function<void()> beforeReport_;
     std::size_t window_;
 
     // The slots' states and errors change under mutex_ too.

@@ -3,7 +3,6 @@
 #include "platform/FileError.h"
 #include "platform/Paths.h"
 
-#include <system_error>
 #include <utility>
 
 namespace engine {
@@ -44,14 +43,8 @@ void FolderScan::Begin(const std::string& root)
     found_.FileCount = 0;
     found_.UnreadableFolderCount = 0;
     unreadable_.clear();
-    {
-        Lock lock(mutex_);
-        listings_.clear();
-        listingBytes_ = 0;
-        running_ = false;
-        foldersListed_ = 0;
-        error_ = nullptr;
-    }
+    listings_.clear();
+    listingBytes_ = 0;
     found_.FolderList.clear();
     found_.SourceRoot = root;
     found_.FolderList.push_back(root);
@@ -83,7 +76,8 @@ void FolderScan::ScanBelow(const std::string& folder, SeenFolders& seen, std::si
         if (std::optional<std::vector<std::string>> files = platform::PlainFilesOfWalk(entries))
             listing = Listing{*stamp, std::move(*files)};
     }
-    FolderListed(index, std::move(listing));
+    if (listing)
+        KeepListing(index, std::move(*listing));
     if (!listed) {
         ReportUnreadable(folder, error);
         return;
@@ -122,29 +116,30 @@ void FolderScan::ScanBelow(const std::string& folder, SeenFolders& seen, std::si
 
 std::size_t FolderScan::AppendFolder(const std::string& folder)
 {
-    Lock lock(mutex_);
     found_.FolderList.push_back(folder);
     found_.FolderListLength = found_.FolderList.size();
     return found_.FolderList.size() - 1;
 }
 
-void FolderScan::FolderListed(std::size_t index, std::optional<Listing> listing)
+void FolderScan::KeepListing(std::size_t index, Listing listing)
 {
-    const std::size_t bytes = listing ? BytesOf(listing->plainFiles) : 0;
-    // A folder is appended just before it is listed, and listed before any
-    // folder is appended after it: every folder of the list is listed now.
-    Lock lock(mutex_);
-    foldersListed_ = found_.FolderList.size();
-    if (listing && listingBytes_ + bytes <= kListingBytes) {
+    const std::size_t bytes = BytesOf(listing.plainFiles);
+    if (listingBytes_ + bytes <= kListingBytes) {
         listingBytes_ += bytes;
-        listings_.emplace(index, std::move(*listing));
+        listings_.emplace(index, std::move(listing));
     }
-    moved_.notify_all();
+}
+
+bool FolderScan::NextFolder(std::size_t index, std::string& folder) const
+{
+    if (index >= found_.FolderList.size())
+        return false;
+    folder = found_.FolderList[index];
+    return true;
 }
 
 std::optional<FolderScan::Listing> FolderScan::TakeListing(std::size_t index)
 {
-    Lock lock(mutex_);
     const auto kept = listings_.find(index);
     if (kept == listings_.end())
         return std::nullopt;
@@ -154,66 +149,12 @@ std::optional<FolderScan::Listing> FolderScan::TakeListing(std::size_t index)
     return listing;
 }
 
-void FolderScan::ReportUnreadableByThePass(const std::string& folder, int error)
-{
-    AwaitEnd();
-    ReportUnreadable(folder, error);
-}
-
 void FolderScan::ReportUnreadable(const std::string& folder, int error)
 {
     if (!unreadable_.insert(folder).second)
         return;
     ++found_.UnreadableFolderCount;
     reports_.ReportUnreadableFolder(folder, platform::SystemReason(error));
-}
-
-std::jthread FolderScan::ScanBeside()
-{
-    {
-        Lock lock(mutex_);
-        running_ = true;
-        error_ = nullptr;
-    }
-    try {
-        return std::jthread([this] { RunBeside(); });
-    } catch (const std::system_error&) {
-        RunBeside(); // no thread to be had: the scan is done first
-        return {};
-    }
-}
-
-void FolderScan::RunBeside()
-{
-    std::exception_ptr error;
-    try {
-        Scan(found_.SourceRoot);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    Lock lock(mutex_);
-    running_ = false;
-    foldersListed_ = found_.FolderList.size();
-    error_ = error;
-    moved_.notify_all();
-}
-
-bool FolderScan::NextFolder(std::size_t index, std::string& folder)
-{
-    Lock lock(mutex_);
-    moved_.wait(lock, [&]() REQUIRES(mutex_) { return !running_ || index < foldersListed_; });
-    if (error_)
-        std::rethrow_exception(error_);
-    if (index >= found_.FolderList.size())
-        return false;
-    folder = found_.FolderList[index];
-    return true;
-}
-
-void FolderScan::AwaitEnd()
-{
-    Lock lock(mutex_);
-    moved_.wait(lock, [this]() REQUIRES(mutex_) { return !running_; });
 }
 
 } // namespace engine

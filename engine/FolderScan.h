@@ -2,24 +2,20 @@
 // The scan of a run (the window's ScanFolder): walks the tree below the
 // run's source folder, depth first, appends its plain folders to FolderList
 // and counts what it meets. It owns how it goes about it: the folders met
-// before (a folder reached a second way is not entered again), the
-// listings it keeps for the pass and their budget, and the scan on a thread
-// of its own beside the pass. What it finds goes into the run's
-// RunFolders; the folders it cannot read are reported through the window,
-// once each per run.
-#include "engine/ThreadSafety.h"
+// before (a folder reached a second way is not entered again), and the
+// listings it keeps for the pass and their budget. What it finds goes into
+// the run's RunFolders; the folders it cannot read are reported through
+// the window, once each per run. It runs on the run's worker thread, done
+// before the first folder is converted.
 #include "engine/WindowPort.h"
 #include "platform/DirSearch.h"
 #include "platform/StringList.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -65,26 +61,14 @@ public:
     // is counted and neither appended nor entered again.
     void Scan(const std::string& folder);
 
-    // Scans below SourceRoot on a thread of its own; the returned thread is
-    // joined when it goes (an empty one when the scan was done here, for
-    // want of a thread). After an error of the pass the scan still goes to
-    // its end, as it would have before the pass began.
-    std::jthread ScanBeside();
-
-    // The folder at `index` of FolderList, once the scan has listed it;
-    // false past the end of the list once the scan has ended. Rethrows what
-    // ended a scan beside the pass.
-    bool NextFolder(std::size_t index, std::string& folder);
-    // Returns once a scan beside the pass has ended: the pass's reports
-    // wait for it, so that they come in the order of a scan done first.
-    void AwaitEnd();
-
+    // The folder at `index` of FolderList; false past its end.
+    bool NextFolder(std::size_t index, std::string& folder) const;
     // What the scan kept of folder `index` of FolderList, if anything.
     std::optional<Listing> TakeListing(std::size_t index);
 
     // `folder` could not be read for `error`: reported once per run and
-    // counted in UnreadableFolderCount. For the pass, once the scan has ended.
-    void ReportUnreadableByThePass(const std::string& folder, int error);
+    // counted in UnreadableFolderCount.
+    void ReportUnreadable(const std::string& folder, int error);
 
 private:
     using SeenFolders = std::unordered_set<platform::FolderId, platform::FolderIdHash>;
@@ -94,25 +78,17 @@ private:
     void ScanBelow(const std::string& folder, SeenFolders& seen, std::size_t index,
                    const std::optional<platform::FolderStamp>& stamp);
     std::size_t AppendFolder(const std::string& folder);
-    // The folders appended so far are listed; `listing` of the one at
-    // `index`, if given, is kept for the pass.
-    void FolderListed(std::size_t index, std::optional<Listing> listing);
-    void ReportUnreadable(const std::string& folder, int error);
-    void RunBeside();
+    // Keeps `listing` of the folder at `index` for the pass, within the
+    // budget.
+    void KeepListing(std::size_t index, Listing listing);
 
     RunFolders& found_;
     RunSettings& stop_;
     RunReports& reports_;
     bool keepListings_ = false;
-    std::unordered_set<std::string> unreadable_; // folders reported this run (never at once by two threads)
-
-    Mutex mutex_;
-    std::condition_variable_any moved_;
-    std::unordered_map<std::size_t, Listing> listings_ GUARDED_BY(mutex_); // by index in FolderList
-    std::size_t listingBytes_ GUARDED_BY(mutex_) = 0;                       // what they hold, about
-    bool running_ GUARDED_BY(mutex_) = false;       // a scan beside the pass has not ended
-    std::size_t foldersListed_ GUARDED_BY(mutex_) = 0; // entries of FolderList the scan has listed
-    std::exception_ptr error_ GUARDED_BY(mutex_);   // what ended the scan beside the pass
+    std::unordered_set<std::string> unreadable_;      // folders reported this run
+    std::unordered_map<std::size_t, Listing> listings_; // by index in FolderList
+    std::size_t listingBytes_ = 0;                      // what they hold, about
 };
 
 } // namespace engine

@@ -261,12 +261,12 @@ TEST(FolderWalk, HandlesLongPaths)
 }
 
 // ---------------------------------------------------------------------------
-// The scan beside the pass
+// The scan's listings
 // ---------------------------------------------------------------------------
 
-// A window that the scan may call from its own thread. It logs the folders
-// the pass enters and what the run reports, in the order they come, with
-// the root's path taken out.
+// A window that logs the folders the pass enters and what the run reports,
+// in the order they come, with the root's path taken out; the workers may
+// call it from their threads.
 class SharedWindow : public FakeWindow {
 public:
     explicit SharedWindow(std::string root) : root_(std::move(root)) {}
@@ -275,21 +275,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
     }
-    // Waits (a few seconds at most) until the pass has entered `folder`.
-    bool AwaitEntered(const std::string& folder)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-            return std::find(events_.begin(), events_.end(), "enter " + Short(folder)) != events_.end();
-        });
-    }
-    // Called on the scan's thread at each of its looks at the stop request.
-    std::function<void()> onScanLook;
-
     bool StopRequested() override
     {
-        if (std::this_thread::get_id() != pass_ && onScanLook)
-            onScanLook();
         std::lock_guard<std::mutex> lock(mutex_);
         return FakeWindow::StopRequested();
     }
@@ -321,27 +308,27 @@ private:
         changed_.notify_all();
     }
     const std::string root_;
-    const std::thread::id pass_ = std::this_thread::get_id();
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> events_;
 };
 
 struct SharedRun {
-    SharedRun(const std::string& root, bool beside) : window(root), converter(window)
+    SharedRun(const std::string& root, bool listingOnce) : window(root), converter(window)
     {
         window.ShowFolder(root);
         converter.BeginRun(root);
-        converter.Walk = beside ? engine::WalkMode::ScanBeside : engine::WalkMode::ScanFirst;
+        converter.Walk = listingOnce ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanFirst;
     }
     engine_test::KeepCurrentFolder keep;
     SharedWindow window;
     engine::Converter converter;
 };
 
-// With the scan beside the pass, a run finds, converts and reports exactly
-// what a run that scans first does, in the same order; with workers too.
-TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
+// With the scan's listings kept for the pass, a run finds, converts and
+// reports exactly what a run that lists each folder again does, in the same
+// order; with workers too.
+TEST(FolderWalk, TheScansListingsGiveTheSameRun)
 {
     const std::vector<std::string> tree = {
         "page.htm", "news/", "news/a.htm", "news/old/", "news/old/b.htm", ".h/", ".h/inner/", ".h/inner/c.htm",
@@ -352,11 +339,11 @@ TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
         std::vector<std::string> folders, entered, reports, outputs;
         std::int32_t folderCount, fileCount, unreadableCount;
     };
-    auto runOnce = [&](bool beside, int jobs) {
+    auto runOnce = [&](bool listingOnce, int jobs) {
         ScratchFolder root;
         Build(root, tree);
         EXPECT_FALSE(MakeTooDeep(root, deepName).empty());
-        SharedRun run(root.path(), beside);
+        SharedRun run(root.path(), listingOnce);
         std::optional<engine::FileWorkers> workers;
         if (jobs > 0) {
             engine::FileWorkers::Hooks hooks;
@@ -367,8 +354,7 @@ TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
         run.converter.ConvertFolders();
         Outcome o{Relative(root, run.converter.FolderList), {}, {}, {},
                   run.converter.FolderCount, run.converter.FileCount, run.converter.UnreadableFolderCount};
-        // The folders entered, and the reports, each in their order: the
-        // pass enters folders while the scan still reports.
+        // The folders entered, and the reports, each in their order.
         for (const std::string& e : run.window.Events())
             (e.rfind("enter ", 0) == 0 ? o.entered : o.reports).push_back(e);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))
@@ -394,9 +380,9 @@ TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
     }
 }
 
-// The pass begins with the first folder while the scan is still under way;
-// what it has to report waits for the scan's own reports.
-TEST(FolderWalk, ThePassBeginsBeforeTheScanEnds)
+// The scan ends before the pass enters the first folder: what the pass has
+// to report comes after the scan's own reports.
+TEST(FolderWalk, TheScanEndsBeforeThePassBegins)
 {
     ScratchFolder root;
     Build(root, {"a.htm", "taken.htm", "taken.txt/", "sub/", "sub/b.htm"});
@@ -404,22 +390,18 @@ TEST(FolderWalk, ThePassBeginsBeforeTheScanEnds)
     const std::string tooDeep = MakeTooDeep(root, deepName);
     ASSERT_FALSE(tooDeep.empty());
     SharedRun run(root.path(), true);
-    bool overlapped = false;
-    bool held = false;
-    // The scan's first look waits until the pass has entered the root.
-    run.window.onScanLook = [&] {
-        if (!std::exchange(held, true))
-            overlapped = run.window.AwaitEntered(root.path());
-    };
     run.converter.ConvertFolders();
-    EXPECT_TRUE(overlapped);
     const std::vector<std::string> events = run.window.Events();
+    // The scan reported the folder it could not read before the pass entered the root.
+    const auto entered = std::find(events.begin(), events.end(), "enter <root>/sub");
+    ASSERT_NE(entered, events.end());
     const auto unreadable = std::find_if(events.begin(), events.end(),
                                          [](const std::string& e) { return e.rfind("unreadable ", 0) == 0; });
     const auto skip = std::find(events.begin(), events.end(), "skip <root>/taken.txt");
     ASSERT_NE(unreadable, events.end());
     ASSERT_NE(skip, events.end());
     EXPECT_LT(unreadable - events.begin(), skip - events.begin());
+    EXPECT_LT(unreadable - events.begin(), entered - events.begin());
     EXPECT_EQ(ReadBytes(root / "a.txt"), "x\r\n");
     EXPECT_EQ(ReadBytes(root / "sub/b.txt"), "x\r\n");
     RemoveTooDeep(root, deepName);
