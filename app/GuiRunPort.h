@@ -11,6 +11,7 @@
 #include "engine/WindowPort.h"
 #include "platform/StringList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,11 @@ public:
     void SetMask(const std::string& mask);
     // Reads the file list's folder again.
     void Reread();
+    // The line width (the window's CharsPerLine). It is read for every few
+    // characters a run lines up, so it is kept beside the mirror, without
+    // the lock, and a stop does not freeze it: a stopped worker finishing
+    // its file reads it as it stands.
+    void SetCharsPerLine(std::int32_t width) { charsPerLine_.store(width, std::memory_order_relaxed); }
     void SetDirection(engine::Direction direction);
     void SetSubfolders(bool checked);
     void SetReadable(bool checked);
@@ -100,6 +106,7 @@ public:
     bool SubfoldersChecked() override;
     bool ReadableText() override;
     bool ArticleOnly() override;
+    std::int32_t CharsPerLine() override { return charsPerLine_.load(std::memory_order_relaxed); }
     bool Markdown() override;
     std::int32_t ProgressMaximum() override;
     std::string WindowCaption() override;
@@ -139,6 +146,7 @@ private:
     mutable std::mutex mutex_;
     Mirror mirror_;
     Mirror frozen_;
+    std::atomic<std::int32_t> charsPerLine_{75};
     std::int32_t skipped_ = 0;
 
     // Worker only: the names the current folder's pass converts.

@@ -4,12 +4,11 @@
 #include "FolderDrop.h"
 #include "PreviewWindow.h"
 #include "Texts.h"
-#include "engine/Converter.h"
+#include "GuiRunPort.h"
 #include "ui_Verdalo1.h"
 
-PreviewAndDrop::PreviewAndDrop(QMainWindow& window, const Ui::TForm1& ui, const engine::Converter& engine,
-                               TakeFolder takeFolder)
-    : QObject(&window), window_(window), ui_(ui), engine_(engine)
+PreviewAndDrop::PreviewAndDrop(QMainWindow& window, const Ui::TForm1& ui, GuiRunPort& port, TakeFolder takeFolder)
+    : QObject(&window), window_(window), ui_(ui), port_(port)
 {
     connect(ui_.EditCharPerLine, &QLineEdit::textChanged, this, &PreviewAndDrop::Update);
     for (QRadioButton* item : {ui_.RadioHtmlToText, ui_.RadioTextToHtml})
@@ -46,7 +45,7 @@ engine::ConversionSettings PreviewAndDrop::Current() const
     // The controls, not the run's mirror: after a stop that one stays
     // frozen until the next run.
     settings.direction = DirectionOfItem(ui_.RadioGroupConvertOptions->ItemIndex());
-    settings.charsPerLine = engine_.CharsPerLine.load();
+    settings.charsPerLine = port_.CharsPerLine();
     settings.readable = ui_.CheckBoxReadable->isChecked();
     settings.article = ui_.CheckBoxArticle->isChecked();
     settings.markdown = settings.direction == engine::Direction::TextToHtml ? ui_.CheckBoxMarkdownInput->isChecked()

@@ -15,19 +15,16 @@
 namespace Ui {
 class TForm1;
 }
-namespace engine {
-class Converter;
-}
-
+class GuiRunPort;
 class QMainWindow;
 
 class PreviewAndDrop final : public QObject {
 public:
     using TakeFolder = std::function<void(const std::string& folder)>;
-    // `ui` holds the controls of `window`; the width is the one `engine`
+    // `ui` holds the controls of `window`; the width is the one `port`
     // holds. A dropped folder goes to `takeFolder`. Made after the window's
     // own handlers of these controls, so the preview sees their changes.
-    PreviewAndDrop(QMainWindow& window, const Ui::TForm1& ui, const engine::Converter& engine, TakeFolder takeFolder);
+    PreviewAndDrop(QMainWindow& window, const Ui::TForm1& ui, GuiRunPort& port, TakeFolder takeFolder);
 
     // Shows the conversion of the file list's current name in the preview
     // window; no current name, nothing happens.
@@ -44,7 +41,7 @@ private:
 
     QMainWindow& window_;
     const Ui::TForm1& ui_;
-    const engine::Converter& engine_;
+    GuiRunPort& port_;
     PreviewWindow* preview_ = nullptr;
     PreviewTexts texts_;
 };

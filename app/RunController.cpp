@@ -66,7 +66,6 @@ void RunController::Start()
             }
         },
         [&port] { port.PostEnded(); });
-    search_->Started = true;
     search_->Start();
 }
 

@@ -7,9 +7,7 @@ Search::Search(std::function<void()> body, std::function<void()> ended)
 {
 }
 
-Search::~Search() { Join(); }
-
-void Search::Start() { thread_ = std::thread([this] { Execute(); }); }
+void Search::Start() { thread_ = std::jthread([this] { Execute(); }); }
 
 void Search::Join()
 {

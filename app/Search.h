@@ -11,12 +11,9 @@ public:
     // as its very last act (it must only announce the end). The thread
     // starts in Start(), never in the constructor.
     Search(std::function<void()> body, std::function<void()> ended);
-    ~Search(); // joins a thread that was started
+    ~Search() = default; // joins a thread that was started (std::jthread)
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
-
-    // Set by the controller when it has set the worker up, just before Start().
-    bool Started = false;
 
     void Start();
     // True once the body has returned.
@@ -31,5 +28,5 @@ private:
     std::function<void()> body_;
     std::function<void()> announceEnd_;
     std::atomic<bool> ended_{false};
-    std::thread thread_;
+    std::jthread thread_;
 };

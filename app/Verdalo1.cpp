@@ -82,7 +82,6 @@ void TForm1::Wire()
     on(ui_->ButtonSourceFolder, &QPushButton::clicked, &TForm1::ButtonSourceFolderClick);
     on(ui_->ButtonResultFolder, &QPushButton::clicked, &TForm1::ButtonResultFolderClick);
     on(ui_->ButtonConvert, &QPushButton::clicked, &TForm1::ButtonConvertClick);
-    on(ui_->FileListBoxFiles, &QListView::clicked, &TForm1::FileListBoxFilesClick);
     on(ui_->FileListBoxFiles, &QListView::doubleClicked, &TForm1::FileListBoxFilesDblClick);
     on(ui_->MPreview, &QAction::triggered, &TForm1::MPreviewClick);
     on(ui_->MExit, &QAction::triggered, &TForm1::MExitClick);
@@ -107,7 +106,7 @@ void TForm1::Wire()
         });
     ui_->CheckBoxMarkdownInput->setVisible(false);
     // After the handlers above, which the preview's settings come from.
-    previewAndDrop_ = new PreviewAndDrop(*this, *ui_, engine_, [this](const std::string& folder) {
+    previewAndDrop_ = new PreviewAndDrop(*this, *ui_, port_, [this](const std::string& folder) {
         Guard([this, &folder] { TakeSourceFolder(folder); });
     });
     connect(ui_->CheckBoxSubfolders, &QCheckBox::toggled, this, [this](bool on) { port_.SetSubfolders(on); });
@@ -185,7 +184,7 @@ void TForm1::FormCreate()
     languageName_ = saved.language;
     ui_->EditSourceFolder->SetText(saved.sourceFolder);
     ui_->EditResultFolder->SetText(saved.resultFolder);
-    engine_.CharsPerLine = saved.charsPerLine;
+    port_.SetCharsPerLine(saved.charsPerLine);
     ui_->CheckBoxReadable->setChecked(saved.readable);
     ui_->CheckBoxArticle->setChecked(saved.article);
     ui_->CheckBoxMarkdownOutput->setChecked(saved.markdownOutput);
@@ -194,7 +193,7 @@ void TForm1::FormCreate()
     LoadLanguage(languageName_);
     ui_->EditSourceFolder->SetText(programFolder_);
     ui_->EditResultFolder->SetText(programFolder_);
-    ui_->EditCharPerLine->setText(QString::number(engine_.CharsPerLine.load()));
+    ui_->EditCharPerLine->setText(QString::number(port_.CharsPerLine()));
 }
 
 void TForm1::FormDestroy()
@@ -203,7 +202,7 @@ void TForm1::FormDestroy()
     saved.language = languageName_;
     saved.sourceFolder = ui_->EditSourceFolder->Text();
     saved.resultFolder = ui_->EditResultFolder->Text();
-    saved.charsPerLine = engine_.CharsPerLine;
+    saved.charsPerLine = port_.CharsPerLine();
     saved.readable = ui_->CheckBoxReadable->isChecked();
     saved.article = ui_->CheckBoxArticle->isChecked();
     saved.markdownOutput = ui_->CheckBoxMarkdownOutput->isChecked();
@@ -367,10 +366,8 @@ void TForm1::EditCharPerLineChange()
     const std::optional<std::int32_t> width = platform::ParseWholeNumber(text);
     if (!width)
         throw std::invalid_argument("'" + text + "' is not a valid whole number");
-    engine_.CharsPerLine = *width;
+    port_.SetCharsPerLine(*width);
 }
-
-void TForm1::FileListBoxFilesClick() {}
 
 // ---------------------------------------------------------------------------
 // Preview

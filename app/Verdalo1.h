@@ -54,8 +54,10 @@ public:
     // True from the start of a worker until the window has seen it end.
     bool WorkerAlive() const { return run_.WorkerAlive(); }
     const Search* CurrentSearch() const { return run_.Worker(); }
-    // The run's and the file's state (CharsPerLine, SourceRoot, FolderList,
-    // the counters, TextLines, ...).
+    // The line width the edit box last took.
+    std::int32_t CharsPerLine() { return port_.CharsPerLine(); }
+    // The run's and the file's state (SourceRoot, FolderList, the counters,
+    // TextLines, ...).
     const engine::Converter& Engine() const { return engine_; }
     // The status bar's text, bytes of the active code page.
     const std::string& StatusText() const { return statusText_; }
@@ -80,7 +82,6 @@ public slots:
     void ButtonResultFolderClick();
     void EditSourceFolderChange();
     void EditCharPerLineChange();
-    void FileListBoxFilesClick();
     // Double click on a name of the file list, and the preview menu item:
     // the preview window shows the current name's conversion.
     void FileListBoxFilesDblClick();

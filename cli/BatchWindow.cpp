@@ -60,29 +60,13 @@ bool BatchWindow::EnterListedFolder(const std::string& folder, const std::vector
     return true;
 }
 
-// The mask stays as it is for the whole run: any thread may make lists.
-std::optional<platform::StringList> BatchWindow::ListFromNames(const std::vector<std::string>& plainFiles)
-{
-    return platform::MatchingFiles(plainFiles, settings_.mask);
-}
-
-bool BatchWindow::EnterFolderWithList(const std::string& folder, platform::StringList list)
-{
-    if (folder == source_)
-        return false;
-    result_ = source_ = folder;
-    SetList(std::move(list));
-    CountFolder();
-    return true;
-}
-
 void BatchWindow::EnterFolder(const std::string& folder, const std::vector<std::string>* plainFiles)
 {
     result_ = folder;
     if (folder != source_) {
         source_ = folder;
         if (plainFiles)
-            SetList(*ListFromNames(*plainFiles));
+            SetList(platform::MatchingFiles(*plainFiles, settings_.mask));
         else
             ReadList();
     }

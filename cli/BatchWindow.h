@@ -27,6 +27,7 @@ struct BatchSettings {
     std::string mask;
     bool readable = false; // --readable
     bool article = false;  // --article
+    std::int32_t charsPerLine = 75; // --width
     bool markdown = false; // --markdown
 };
 
@@ -42,12 +43,11 @@ public:
     std::string ResultFolderText() override { return result_; }
     void EnterFolder(const std::string& folder) override;
     bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override;
-    std::optional<platform::StringList> ListFromNames(const std::vector<std::string>& plainFiles) override;
-    bool EnterFolderWithList(const std::string& folder, platform::StringList list) override;
     engine::Direction Direction() override { return settings_.direction; }
     bool SubfoldersChecked() override { return settings_.subfolders; }
     bool ReadableText() override { return settings_.readable; }
     bool ArticleOnly() override { return settings_.article; }
+    std::int32_t CharsPerLine() override { return settings_.charsPerLine; }
     bool Markdown() override { return settings_.markdown; }
     std::int32_t ProgressMaximum() override { return 100; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }

@@ -99,23 +99,18 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, std::int32_t markdo
 
     const std::string source = AbsoluteFolder(o.folder);
     const engine::Direction direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
-    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article, o.markdown}, source,
+    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article, width, o.markdown}, source,
                             stopRequested);
     cli::CountingStore disk(window, jobs > 1 ? engine::FileWorkers::FilesInFlight(jobs) : 1);
     cli::DryRunStore plan;
     engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
     engine::Converter converter(window, store);
-    converter.CharsPerLine = width;
     converter.OnlyNewer = o.newer;
     converter.MarkdownWidth = markdownWidth;
     converter.UnsafeHtml = o.unsafeHtml;
     converter.MaxFileSize = maxSize;
-    // With --newer most files are most often up to date: the pass then
-    // catches up with the scan at once and waits for it, and a third
-    // thread only takes time from the looks at the files (the corpus's
-    // second run took 29.3 ms with the scan beside, 27.4 without).
-    converter.ScanBesideThePass = !o.newer;
-    converter.ListFoldersOnce = true;
+    // The pass enters each folder with the scan's list of it.
+    converter.Walk = engine::WalkMode::ScanFirstListingOnce;
     // A dry run reads and writes nothing: nothing to share out.
     std::optional<engine::FileWorkers> workers;
     if (jobs > 1 && !o.dryRun) {

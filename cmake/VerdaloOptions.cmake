@@ -4,6 +4,10 @@ add_library(verdalo_options INTERFACE)
 add_library(Verdalo::options ALIAS verdalo_options)
 
 target_compile_options(verdalo_options INTERFACE -Wall -Wextra -Wpedantic)
+# Clang checks the locks that guard shared state (engine/ThreadSafety.h).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(verdalo_options INTERFACE -Wthread-safety)
+endif()
 if(VERDALO_WERROR)
   target_compile_options(verdalo_options INTERFACE -Werror)
 endif()

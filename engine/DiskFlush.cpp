@@ -30,21 +30,18 @@ constexpr std::chrono::milliseconds kPause{50};
 
 DiskFlush::~DiskFlush()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
+    if (thread_.joinable()) {
+        thread_.request_stop();
         thread_.join();
-    std::unique_lock<std::mutex> lock(mutex_);
-    RemoveDiscarded(lock);
+    }
+    Lock lock(mutex_);
+    RemoveDiscarded();
     ReleaseAll();
 }
 
 int DiskFlush::WillWrite(const std::string& folder)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     return FileSystemOf(folder);
 }
 
@@ -52,7 +49,7 @@ void DiskFlush::Wrote(int fileSystem)
 {
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         // A file system given back since WillWrite (by the end of another
         // run) is left to the final sync.
         if (fileSystem < 0 || static_cast<std::size_t>(fileSystem) >= fileSystems_.size())
@@ -65,7 +62,7 @@ void DiskFlush::Wrote(int fileSystem)
         wake = idle_;
         if (!thread_.joinable() && !noThread_) {
             try {
-                thread_ = std::thread([this] { Run(); });
+                thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
             } catch (const std::system_error&) {
                 noThread_ = true; // no thread to be had: the final sync does it all
             }
@@ -77,27 +74,27 @@ void DiskFlush::Wrote(int fileSystem)
 
 void DiskFlush::Discard(std::string path)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     discarded_.push_back(std::move(path));
 }
 
-void DiskFlush::RemoveDiscarded(std::unique_lock<std::mutex>& lock)
+void DiskFlush::RemoveDiscarded()
 {
     std::vector<std::string> paths = std::move(discarded_);
     discarded_.clear();
-    lock.unlock();
+    mutex_.unlock();
     // One that cannot be removed goes with the next run's sweep of
     // temporary files.
     for (const std::string& path : paths)
         ::unlink(path.c_str());
-    lock.lock();
+    mutex_.lock();
 }
 
 DiskFlush::Failure DiskFlush::SyncFinally(const std::vector<std::string>& folders)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     PauseThread(lock);
-    RemoveDiscarded(lock);
+    RemoveDiscarded();
     Failure failure;
     std::vector<bool> synced;
     for (const std::string& folder : folders) {
@@ -123,21 +120,21 @@ DiskFlush::Failure DiskFlush::SyncFinally(const std::vector<std::string>& folder
 
 void DiskFlush::EndRun()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     PauseThread(lock);
-    RemoveDiscarded(lock);
+    RemoveDiscarded();
     ReleaseAll();
     ResumeThread();
 }
 
-void DiskFlush::Run()
+void DiskFlush::Run(std::stop_token stop)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     for (;;) {
         idle_ = true;
-        wake_.wait(lock, [this] { return stop_ || (anyDirty_ && !paused_); });
+        wake_.wait(lock, stop, [this]() REQUIRES(mutex_) { return anyDirty_ && !paused_; });
         idle_ = false;
-        if (stop_)
+        if (stop.stop_requested())
             return;
         anyDirty_ = false;
         std::vector<std::pair<std::size_t, int>> due; // index, descriptor
@@ -149,12 +146,12 @@ void DiskFlush::Run()
         // them back before it has finished (PauseThread).
         busy_ = true;
         const auto started = std::chrono::steady_clock::now();
-        RemoveDiscarded(lock);
-        lock.unlock();
+        RemoveDiscarded();
+        mutex_.unlock();
         std::vector<int> errors;
         for (const auto& [index, fd] : due)
             errors.push_back(::syncfs(fd) == 0 ? 0 : errno);
-        lock.lock();
+        mutex_.lock();
         busy_ = false;
         for (std::size_t k = 0; k < due.size(); ++k) {
             FileSystem& fs = fileSystems_[due[k].first];
@@ -165,14 +162,16 @@ void DiskFlush::Run()
         // A sync costs the system a look at every file being written on the
         // file system: one per output (a sync whenever one is due) took more
         // time than the writes. The outputs of the pause go in the next one.
-        wake_.wait_until(lock, started + kPause, [this] { return stop_; });
+        wake_.wait_until(lock, stop, started + kPause, [] { return false; });
+        if (stop.stop_requested())
+            return;
     }
 }
 
-void DiskFlush::PauseThread(std::unique_lock<std::mutex>& lock)
+void DiskFlush::PauseThread(Lock& lock)
 {
     paused_ = true;
-    wake_.wait(lock, [this] { return !busy_; });
+    wake_.wait(lock, [this]() REQUIRES(mutex_) { return !busy_; });
 }
 
 void DiskFlush::ResumeThread()

@@ -8,6 +8,8 @@
 // and the writeback of an output can fail long before the run ends. A
 // failure the thread meets is kept until a final sync of that file system
 // reports it.
+#include "engine/ThreadSafety.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -61,25 +63,24 @@ private:
         bool dirty = false;
         int keptError = 0; // met in the background, not reported yet
     };
-    void Run();
-    void PauseThread(std::unique_lock<std::mutex>& lock);
-    void ResumeThread();
-    void ReleaseAll();
-    void RemoveDiscarded(std::unique_lock<std::mutex>& lock);
-    int FileSystemOf(const std::string& folder);
+    void Run(std::stop_token stop);
+    void PauseThread(Lock& lock) REQUIRES(mutex_);
+    void ResumeThread() REQUIRES(mutex_);
+    void ReleaseAll() REQUIRES(mutex_);
+    void RemoveDiscarded() REQUIRES(mutex_);
+    int FileSystemOf(const std::string& folder) REQUIRES(mutex_);
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<FileSystem> fileSystems_;            // held open; few
-    std::unordered_map<std::string, int> folders_;   // folder -> index in fileSystems_
-    std::vector<std::string> discarded_;             // files to remove
-    bool anyDirty_ = false;
-    bool idle_ = false;   // the thread waits for new outputs
-    bool busy_ = false;   // the thread is syncing
-    bool paused_ = false; // a final sync is under way: the thread waits
-    bool stop_ = false;
-    bool noThread_ = false; // the system would not start one
-    std::thread thread_;
+    Mutex mutex_;
+    std::condition_variable_any wake_;
+    std::vector<FileSystem> fileSystems_ GUARDED_BY(mutex_);          // held open; few
+    std::unordered_map<std::string, int> folders_ GUARDED_BY(mutex_); // folder -> index in fileSystems_
+    std::vector<std::string> discarded_ GUARDED_BY(mutex_);           // files to remove
+    bool anyDirty_ GUARDED_BY(mutex_) = false;
+    bool idle_ GUARDED_BY(mutex_) = false;     // the thread waits for new outputs
+    bool busy_ GUARDED_BY(mutex_) = false;     // the thread is syncing
+    bool paused_ GUARDED_BY(mutex_) = false;   // a final sync is under way: the thread waits
+    bool noThread_ GUARDED_BY(mutex_) = false; // the system would not start one
+    std::jthread thread_;                      // asked to stop and joined first when this goes
 };
 
 } // namespace engine::detail

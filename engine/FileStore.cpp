@@ -5,6 +5,7 @@
 #include "engine/Transforms.h"
 #include "platform/FdGuard.h"
 #include "platform/FileError.h"
+#include "platform/AtomicSave.h"
 #include "platform/StringListFile.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Where the pass reads its inputs and writes its outputs. The disk store is
 // the normal one; a dry run or a test may put another in its place.
 #include "engine/OutputLines.h"
-#include "engine/WindowPort.h"
+#include "engine/PassTerms.h"
 #include "platform/FileError.h"
 #include "platform/StringList.h"
 

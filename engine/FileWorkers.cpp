@@ -1,6 +1,5 @@
 #include "engine/FileWorkers.h"
 
-#include "engine/Readable.h"
 #include "platform/FileError.h"
 
 #include <algorithm>
@@ -49,7 +48,7 @@ void FileWorkers::StartWorkers()
     threads_.reserve(threadCount_);
     try {
         while (threads_.size() < threadCount_)
-            threads_.emplace_back([this] { Work(); });
+            threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
     } catch (const std::system_error&) {
         if (threads_.empty())
             throw;
@@ -59,27 +58,26 @@ void FileWorkers::StartWorkers()
 FileWorkers::~FileWorkers()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
         failed_ = true; // files not yet begun are not begun
-        closing_ = true;
     }
-    workAvailable_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
+    for (std::jthread& t : threads_)
+        t.request_stop();
+    threads_.clear(); // joins them
 }
 
-void FileWorkers::Work()
+void FileWorkers::Work(std::stop_token stop)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     for (;;) {
-        workAvailable_.wait(lock, [this] { return closing_ || nextToStart_ < inFlight_.size(); });
+        workAvailable_.wait(lock, stop, [this]() REQUIRES(mutex_) { return nextToStart_ < inFlight_.size(); });
         if (nextToStart_ >= inFlight_.size())
-            return; // closing, and nothing left to take
-        RunNext(lock);
+            return; // stopping, and nothing left to take
+        RunNext();
     }
 }
 
-bool FileWorkers::RunNext(std::unique_lock<std::mutex>& lock)
+bool FileWorkers::RunNext()
 {
     for (; nextToStart_ < inFlight_.size(); ++nextToStart_) {
         Slot& slot = *inFlight_[nextToStart_];
@@ -92,7 +90,7 @@ bool FileWorkers::RunNext(std::unique_lock<std::mutex>& lock)
         }
         ++nextToStart_;
         slot.state = State::Running;
-        lock.unlock();
+        mutex_.unlock();
         std::exception_ptr error;
         std::optional<SkippedConversion> refused;
         std::uint64_t inputSize = 0;
@@ -107,7 +105,7 @@ bool FileWorkers::RunNext(std::unique_lock<std::mutex>& lock)
         }
         if (inputSize >= kBigInput)
             ::malloc_trim(0);
-        lock.lock();
+        mutex_.lock();
         slot.error = error;
         if (refused)
             slot.task.skip = std::move(refused);
@@ -133,66 +131,62 @@ bool FileWorkers::Ended(const Slot& slot)
     return slot.state != State::Waiting && slot.state != State::Running;
 }
 
-void FileWorkers::WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>& lock)
+void FileWorkers::WaitUntilEnded(const Slot& slot, Lock& lock)
 {
     // The pass converts the files waiting to be begun, one at a time, until
     // the one it waits for has ended; with none left to begin it sleeps
     // (only the pass hands over files).
     if (passConverts_)
-        while (!Ended(slot) && RunNext(lock)) {
+        while (!Ended(slot) && RunNext()) {
         }
     awaited_ = &slot;
-    slotEnded_.wait(lock, [&] { return Ended(slot); });
+    slotEnded_.wait(lock, [&slot] { return Ended(slot); });
     awaited_ = nullptr;
 }
 
 std::optional<SkippedConversion> FileWorkers::Run(const FileTask& task, std::uint64_t& inputSize)
 {
     const ReadLimits limits{task.maxFileSize, hooks_.stopRequested};
-    std::optional<ConvertedOutput> output;
-    try {
-        const bool toText =
-            !task.skip && !task.outputPath.empty() && task.settings.direction == Direction::HtmlToText;
-        if (toText && task.settings.markdown) {
-            output.emplace();
-            output->lineText = ReadReadableText(files_, task.sourcePath, limits, task.settings.markdownWidth,
-                                                inputSize, ScopeOf(task.settings.article), TextForm::Markdown);
-            output->isLineText = true;
-        } else if (toText && task.settings.readable) {
-            output.emplace();
-            output->lineText = ReadReadableText(files_, task.sourcePath, limits, task.settings.charsPerLine,
-                                                inputSize, ScopeOf(task.settings.article));
-            output->isLineText = true;
-        } else if (toText) {
-            // Joined as it is read.
-            std::string text = files_.LoadJoinedText(task.sourcePath, limits);
-            inputSize = text.capacity(); // what the file took in memory
-            output = TextOfJoined(std::move(text), task.settings);
-        } else {
-            std::string bytes = files_.LoadBytes(task.sourcePath, limits);
-            inputSize = bytes.size();
-            if (task.skip || task.outputPath.empty())
-                return std::nullopt;
-            output = ConvertedLines(std::move(bytes), task.baseName, task.settings);
+    StoredInput input(files_, task.sourcePath, limits);
+    // As in the one-file pass: an output name taken by a link, a folder, a
+    // pipe or a device is left as it is (the save refuses it).
+    struct WorkerSink final : ConversionSink {
+        FileStore& files;
+        const FileTask& task;
+        std::optional<SkippedConversion> refused;
+        WorkerSink(FileStore& f, const FileTask& t) : files(f), task(t) {}
+        bool Save(const OutputLines& lines, std::string_view) override
+        {
+            try {
+                files.Save(lines, task.outputPath);
+                return true;
+            } catch (const platform::RefusedFile& e) {
+                refused = SkippedConversion{task.name, task.outputPath, {}, SkipCause::OutputNotRegular, e.reason()};
+                return false;
+            }
         }
+    } sink(files_, task);
+    try {
+        if (task.skip || task.outputPath.empty()) {
+            // Nothing to write; the file is still read, so that its read
+            // errors count as in the pass.
+            input.Bytes();
+            inputSize = input.size;
+            return std::nullopt;
+        }
+        FixedSettings settings(task.settings);
+        ConvertedFile file;
+        ReadAndConvert(input, settings, TermsOf(task.settings, task.baseName), file, sink);
+        inputSize = input.size;
     } catch (const platform::RefusedFile& e) {
         return RefusedInputSkip(task.name, e);
     } catch (const ReadInterrupted&) {
         return std::nullopt; // stopped: nothing is written from a part of a file
     }
-    if (!output)
-        return std::nullopt;
-    // As in the one-file pass: an output name taken by a link, a folder, a
-    // pipe or a device is left as it is (the save refuses it).
-    try {
-        files_.Save(output->Lines(), task.outputPath);
-        return std::nullopt;
-    } catch (const platform::RefusedFile& e) {
-        return SkippedConversion{task.name, task.outputPath, {}, SkipCause::OutputNotRegular, e.reason()};
-    }
+    return sink.refused;
 }
 
-void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
+void FileWorkers::RetireOldest(Lock& lock)
 {
     WaitUntilEnded(*inFlight_.front(), lock);
     std::unique_ptr<Slot> slot = std::move(inFlight_.front());
@@ -209,15 +203,13 @@ void FileWorkers::RetireOldest(std::unique_lock<std::mutex>& lock)
     // After the first error nothing more is reported, as if the run had
     // ended at that file.
     if (slot->state == State::Done && slot->task.skip && !firstError_) {
-        lock.unlock();
-        if (beforeReport_)
-            beforeReport_();
+        mutex_.unlock();
         hooks_.reportSkipped(*slot->task.skip);
-        lock.lock();
+        mutex_.lock();
     }
 }
 
-void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
+void FileWorkers::MakeRoom(Lock& lock)
 {
     // A pass that converts files keeps the window full: it converts one
     // file, then hands over as many as have ended, so the workers always
@@ -225,7 +217,7 @@ void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
     while (passConverts_ && !failed_ && inFlight_.size() >= window_) {
         while (!inFlight_.empty() && Ended(*inFlight_.front()))
             RetireOldest(lock);
-        if (inFlight_.size() < window_ || !RunNext(lock))
+        if (inFlight_.size() < window_ || !RunNext())
             break;
     }
     // A full window is emptied down to half before the pass goes on, so
@@ -239,7 +231,7 @@ void FileWorkers::MakeRoom(std::unique_lock<std::mutex>& lock)
     }
 }
 
-void FileWorkers::RetireAllAndThrow(std::unique_lock<std::mutex>& lock)
+void FileWorkers::RetireAllAndThrow(Lock& lock)
 {
     while (!inFlight_.empty())
         RetireOldest(lock);
@@ -258,7 +250,7 @@ void FileWorkers::Submit(FileTask task)
     }
     if (threads_.empty())
         StartWorkers();
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     // An earlier file with the same output is written first.
     if (!task.outputKey.empty())
         while (!failed_ && pendingOutputs_.count(task.outputKey) != 0)
@@ -277,14 +269,12 @@ void FileWorkers::Submit(FileTask task)
 
 void FileWorkers::Skip(SkippedConversion skip)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     MakeRoom(lock);
     if (failed_ || firstError_)
         RetireAllAndThrow(lock);
     if (inFlight_.empty()) {
         lock.unlock();
-        if (beforeReport_)
-            beforeReport_();
         hooks_.reportSkipped(skip);
         return;
     }
@@ -297,7 +287,7 @@ void FileWorkers::Skip(SkippedConversion skip)
 
 void FileWorkers::Finish()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     RetireAllAndThrow(lock);
 }
 

@@ -15,7 +15,8 @@
 //   file either.
 #include "engine/Conversion.h"
 #include "engine/FileStore.h"
-#include "engine/WindowPort.h"
+#include "engine/PassTerms.h"
+#include "engine/ThreadSafety.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -85,9 +86,6 @@ public:
     // Waits for every file handed over and reports their skips; throws as
     // Submit does. The workers then take new files again.
     void Finish();
-    // `gate` is called on the pass's thread before each skip is reported,
-    // when something else must be reported first.
-    void BeforeEachReport(std::function<void()> gate) { beforeReport_ = std::move(gate); }
 
 private:
     enum class State { Waiting, Running, Done, Failed, Cancelled };
@@ -101,44 +99,45 @@ private:
     static constexpr std::size_t kFilesPerWorker = 16;
 
     void StartWorkers();
-    void Work();
+    void Work(std::stop_token stop);
     // Begins the first file waiting to be begun, on the calling thread, and
     // runs it to its end (under the lock, which it lets go meanwhile); false
     // when no file waits. A file begun after an error or a stop request is
     // cancelled instead.
-    bool RunNext(std::unique_lock<std::mutex>& lock);
+    bool RunNext() REQUIRES(mutex_);
     // Wakes the pass if it waits for `ended` (called under the lock).
-    void NotifyPass(const Slot& ended);
+    void NotifyPass(const Slot& ended) REQUIRES(mutex_);
     static bool Ended(const Slot& slot);
-    void WaitUntilEnded(const Slot& slot, std::unique_lock<std::mutex>& lock);
+    void WaitUntilEnded(const Slot& slot, Lock& lock) REQUIRES(mutex_);
     // Waits, while the window is full, until files have ended, and reports them.
-    void MakeRoom(std::unique_lock<std::mutex>& lock);
+    void MakeRoom(Lock& lock) REQUIRES(mutex_);
     // Reads, converts and writes one file; an output name that turns out to
     // be taken by something other than a regular file gives the skip to
     // report in its place. `inputSize` is set to the size of the file read.
     std::optional<SkippedConversion> Run(const FileTask& task, std::uint64_t& inputSize);
     // Waits for the oldest file in flight to end, reports it and drops it.
-    void RetireOldest(std::unique_lock<std::mutex>& lock);
-    void RetireAllAndThrow(std::unique_lock<std::mutex>& lock);
+    void RetireOldest(Lock& lock) REQUIRES(mutex_);
+    void RetireAllAndThrow(Lock& lock) REQUIRES(mutex_);
 
     FileStore& files_;
     Hooks hooks_;
-    std::function<void()> beforeReport_;
     std::size_t window_;
 
-    std::mutex mutex_;
-    std::condition_variable workAvailable_;
-    std::condition_variable slotEnded_;
-    std::deque<std::unique_ptr<Slot>> inFlight_; // listing order, not yet retired
-    std::size_t nextToStart_ = 0;                // index in inFlight_
-    bool failed_ = false;                        // a file failed: begin no other
-    bool closing_ = false;
-    std::exception_ptr firstError_;               // of the first failed file retired
-    std::unordered_map<std::string, int> pendingOutputs_; // outputKey -> files in flight
-    const Slot* awaited_ = nullptr;                       // the file the pass waits for
-    bool passConverts_;      // the pass converts files while it waits
+    // The slots' states and errors change under mutex_ too.
+    Mutex mutex_;
+    std::condition_variable_any workAvailable_;
+    std::condition_variable_any slotEnded_;
+    std::deque<std::unique_ptr<Slot>> inFlight_ GUARDED_BY(mutex_); // listing order, not yet retired
+    std::size_t nextToStart_ GUARDED_BY(mutex_) = 0;                // index in inFlight_
+    bool failed_ GUARDED_BY(mutex_) = false;                        // a file failed: begin no other
+    std::exception_ptr firstError_ GUARDED_BY(mutex_);              // of the first failed file retired
+    std::unordered_map<std::string, int> pendingOutputs_ GUARDED_BY(mutex_); // outputKey -> files in flight
+    const Slot* awaited_ GUARDED_BY(mutex_) = nullptr;                       // the file the pass waits for
+    bool passConverts_;       // the pass converts files while it waits
     std::size_t threadCount_; // workers, beside the pass
-    std::vector<std::thread> threads_; // started with the first file to convert
+    // Started with the first file to convert; asked to stop and joined
+    // when the workers go.
+    std::vector<std::jthread> threads_;
 };
 
 } // namespace engine

@@ -88,7 +88,7 @@ std::size_t Advance(platform::CodePage codePage, std::string_view text, std::siz
 // LineCuts
 // ---------------------------------------------------------------------------
 
-LineCuts LineCuts::Fill(std::string_view text, const std::atomic<std::int32_t>& charsPerLine)
+LineCuts LineCuts::Fill(std::string_view text, WidthSource charsPerLine)
 {
     // The cuts of FillWith, with the width read once for the characters the
     // line under way can still take: the reads in between may all give the
@@ -102,7 +102,7 @@ LineCuts LineCuts::Fill(std::string_view text, const std::atomic<std::int32_t>& 
     std::size_t start = 0;
     std::int64_t length = 0;
     while (p < end) {
-        const std::int32_t width = charsPerLine.load(std::memory_order_relaxed);
+        const std::int32_t width = charsPerLine();
         if (length >= width) {
             const auto at = static_cast<std::size_t>(p - begin);
             cuts.Cut(start, at, length, width);

@@ -10,10 +10,9 @@
 // piece by piece, so no second copy of a big output is ever made.
 #include "platform/CodePage.h"
 #include "platform/StringList.h"
-#include "platform/StringListFile.h"
+#include "platform/AtomicSave.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +26,29 @@
 
 namespace engine {
 
+// Where a transform reads the line width: a fixed width, or a callable that
+// gives the width as it stands at that moment (another thread may change
+// it), asked again at every point where the transform reads the width. A
+// WidthSource refers to its callable and does not own it: it is a
+// parameter, never kept beyond the call it is given to.
+class WidthSource {
+public:
+    WidthSource(std::int32_t fixed) : fixed_(fixed) {} // NOLINT: a width is a width source
+    template <class Read, class = std::enable_if_t<std::is_invocable_r_v<std::int32_t, const Read&> &&
+                                                   !std::is_convertible_v<Read, std::int32_t>>>
+    WidthSource(const Read& read) // NOLINT: as a callable
+        : read_([](const void* callable) -> std::int32_t { return (*static_cast<const Read*>(callable))(); }),
+          callable_(&read)
+    {
+    }
+    std::int32_t operator()() const { return read_ ? read_(callable_) : fixed_; }
+
+private:
+    std::int32_t (*read_)(const void*) = nullptr;
+    const void* callable_ = nullptr;
+    std::int32_t fixed_ = 0;
+};
+
 class LineCuts {
 public:
     // The cuts of `text` into lines of `charsPerLine` characters of the
@@ -34,10 +56,10 @@ public:
     // when the line under way holds that many characters or more it ends
     // there. A width of 0 or less therefore gives a first empty line and
     // then one line per character; the empty text gives one empty line.
-    static LineCuts Fill(std::string_view text, const std::atomic<std::int32_t>& charsPerLine);
+    static LineCuts Fill(std::string_view text, WidthSource charsPerLine);
     // The same with the width asked of `nextWidth()` before each character.
-    template <class WidthSource>
-    static LineCuts FillWith(std::string_view text, WidthSource&& nextWidth);
+    template <class NextWidth>
+    static LineCuts FillWith(std::string_view text, NextWidth&& nextWidth);
 
     std::size_t LineCount() const { return lineCount_; }
     // Offset of the last line in the text, and its length in characters.
@@ -83,8 +105,8 @@ private:
     std::int32_t lastLength_ = 0;
 };
 
-template <class WidthSource>
-LineCuts LineCuts::FillWith(std::string_view text, WidthSource&& nextWidth)
+template <class NextWidth>
+LineCuts LineCuts::FillWith(std::string_view text, NextWidth&& nextWidth)
 {
     LineCuts cuts;
     cuts.codePage_ = platform::ActiveCodePage();

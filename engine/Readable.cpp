@@ -2,7 +2,9 @@
 
 #include "engine/Article.h"
 #include "engine/Markdown.h"
+#include "engine/PageCharset.h"
 #include "engine/PageEvents.h"
+#include "engine/ParserFeed.h"
 #include "engine/ReadableLayout.h"
 #include "engine/ReadableLibraries.h"
 #include "engine/ReadableWork.h"
@@ -10,10 +12,8 @@
 #include "platform/Encoding.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,197 +23,6 @@
 namespace engine {
 
 namespace {
-
-constexpr std::string_view kUtf8Name = "UTF-8";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
-// ---------------------------------------------------------------------------
-// The page's charset
-// ---------------------------------------------------------------------------
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word)
-{
-    if (text.size() - std::min(at, text.size()) < word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (AsciiLower(text[at + i]) != word[i])
-            return false;
-    }
-    return true;
-}
-
-// An iconv name for a charset label of a page, or "" when iconv has none.
-// The labels the web reads as another charset are mapped to it.
-std::string CharsetForLabel(std::string label)
-{
-    for (char& c : label)
-        c = AsciiLower(c);
-    if (label == "utf-8" || label == "utf8" || label.rfind("utf-16", 0) == 0 || label == "unicode")
-        return std::string(kUtf8Name); // a page that says UTF-16 in its own bytes is not UTF-16
-    if (label == "iso-8859-1" || label == "latin1" || label == "us-ascii" || label == "ascii" ||
-        label == "iso8859-1" || label == "l1" || label == "windows-1252" || label == "cp1252")
-        return "WINDOWS-1252";
-    if (label == "gb2312" || label == "gbk" || label == "x-gbk" || label == "gb_2312-80" || label == "euc-cn")
-        return "GB18030";
-    if (label == "x-sjis" || label == "shift-jis" || label == "sjis" || label == "ms_kanji")
-        return "SHIFT_JIS";
-    const iconv_t cd = ::iconv_open("UTF-8", label.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
-    ::iconv_close(cd);
-    return label;
-}
-
-// The charset a <meta charset> or <meta http-equiv ... content="...;
-// charset=..."> among the first bytes of the page declares, or "".
-std::string DeclaredCharset(std::string_view bytes)
-{
-    const std::string_view head = bytes.substr(0, 16 * 1024);
-    for (std::size_t at = 0; (at = head.find('<', at)) != std::string_view::npos; ++at) {
-        if (!StartsWithNoCase(head, at + 1, "meta"))
-            continue;
-        const std::size_t close = head.find('>', at);
-        const std::string_view tag = head.substr(at, close == std::string_view::npos ? head.size() - at : close - at);
-        for (std::size_t c = 0; c + 7 <= tag.size(); ++c) {
-            if (!StartsWithNoCase(tag, c, "charset"))
-                continue;
-            std::size_t p = c + 7;
-            while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t' || tag[p] == '\n' || tag[p] == '\r'))
-                ++p;
-            if (p >= tag.size() || tag[p] != '=')
-                continue;
-            ++p;
-            while (p < tag.size() && (tag[p] == ' ' || tag[p] == '"' || tag[p] == '\'' || tag[p] == '\t'))
-                ++p;
-            std::size_t q = p;
-            while (q < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[q])) || tag[q] == '-' ||
-                                      tag[q] == '_' || tag[q] == ':' || tag[q] == '.'))
-                ++q;
-            if (q > p) {
-                std::string charset = CharsetForLabel(std::string(tag.substr(p, q - p)));
-                if (!charset.empty())
-                    return charset;
-            }
-        }
-    }
-    return {};
-}
-
-bool IsUtf8(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        // Eight ASCII bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t block;
-            std::memcpy(&block, p, 8);
-            if ((block & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const std::size_t n = platform::CharacterLength(platform::CodePage::Utf8, p, end);
-        if (n == 1)
-            return false;
-        p += n;
-    }
-    return true;
-}
-
-std::string DetectedCharset(std::string_view bytes)
-{
-    const readable::Libraries& lib = readable::ReadableLibraries();
-    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(lib.uchardet_new(),
-                                                                                           lib.uchardet_delete);
-    const std::string_view sample = bytes.substr(0, 1 << 20);
-    lib.uchardet_handle_data(detector.get(), sample.data(), sample.size());
-    lib.uchardet_data_end(detector.get());
-    const char* name = lib.uchardet_get_charset(detector.get());
-    std::string charset = name && *name ? CharsetForLabel(name) : std::string();
-    return charset.empty() ? "WINDOWS-1252" : charset;
-}
-
-// The bytes of `text` with every byte that begins no well-formed UTF-8
-// character and every zero byte replaced by U+FFFD; nothing when there is
-// none (the text is used as it is).
-std::optional<std::string> CleanedUtf8(std::string_view text)
-{
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = begin + text.size();
-    std::string out;
-    const unsigned char* copied = begin;
-    for (const unsigned char* p = begin; p < end;) {
-        if (*p != 0 && *p < 0x80) {
-            ++p;
-            continue;
-        }
-        const std::size_t n = *p == 0 ? 0 : platform::CharacterLength(platform::CodePage::Utf8, p, end);
-        if (n > 1) {
-            p += n;
-            continue;
-        }
-        if (out.empty())
-            out.reserve(text.size() + 16);
-        out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(p - copied));
-        out.append(kReplacement);
-        copied = ++p;
-    }
-    if (copied == begin)
-        return std::nullopt;
-    out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(end - copied));
-    return out;
-}
-
-std::string CleanUtf8(std::string_view text)
-{
-    std::optional<std::string> cleaned = CleanedUtf8(text);
-    return cleaned ? std::move(*cleaned) : std::string(text);
-}
-
-// `bytes` in `charset` as UTF-8; what does not convert becomes U+FFFD.
-std::string ConvertToUtf8(std::string_view bytes, const std::string& charset)
-{
-    const iconv_t cd = ::iconv_open("UTF-8", charset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return CleanUtf8(bytes);
-    std::string out(bytes.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    std::size_t used = 0;
-    while (inLeft > 0) {
-        char* to = out.data() + used;
-        std::size_t outLeft = out.size() - used;
-        const std::size_t r = ::iconv(cd, &in, &inLeft, &to, &outLeft);
-        used = out.size() - outLeft;
-        if (r != static_cast<std::size_t>(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // A sequence that does not convert, or one cut short by the end.
-        if (out.size() - used < kReplacement.size())
-            out.resize(out.size() * 2);
-        std::memcpy(out.data() + used, kReplacement.data(), kReplacement.size());
-        used += kReplacement.size();
-        if (errno == EINVAL)
-            break;
-        ++in;
-        --inLeft;
-    }
-    ::iconv_close(cd);
-    out.resize(used);
-    if (std::optional<std::string> cleaned = CleanedUtf8(out))
-        return std::move(*cleaned);
-    return out;
-}
 
 // ---------------------------------------------------------------------------
 // The parse
@@ -470,253 +279,7 @@ private:
     std::vector<List> lists_;
 };
 
-// Tags not longer than this are never cut by the end of a piece.
-constexpr std::size_t kWholeTag = 256;
-
-// Where a piece of `text` that would end at `end` ends instead so that no
-// tag is cut: before a '<' among its last kWholeTag bytes that no '>'
-// follows. The push parser of libxml2 2.9 reads a cut end tag of a script
-// or a style ("</scri" + "pt>") as part of its content and then leaves out
-// the page up to the next such end tag.
-std::size_t PieceEnd(std::string_view text, std::size_t end)
-{
-    const std::size_t from = end > kWholeTag ? end - kWholeTag : 0;
-    const std::size_t open = text.substr(from, end - from).rfind('<');
-    if (open == std::string_view::npos)
-        return end;
-    return text.substr(from + open, end - from - open).find('>') == std::string_view::npos ? from + open : end;
-}
-
-// Gives text to the parser in pieces.
-//
-// libxml2 2.9 reads a tag, a comment, a script or a run of text only once
-// it holds its end; until then each piece ends in a look-ahead for that
-// end, which the next piece resumes where it stopped. In a run of text or
-// a script that is right, but in a tag or a comment (where the parser
-// waits at a '<') the resumed look-ahead forgets the quote of an attribute
-// value it stopped in, and then never finds the end of the tag (so the
-// parser would hold the rest of the page until the last piece), and it
-// misses a "-->" cut after its "--". There it is restarted from the '<'
-// (checkIndex = 0), which costs as much as the parser holds unread; the
-// next piece is then made at least as big, so that it pays for the
-// restart and a tag of any length (a 50 MB data: attribute) is read in
-// time linear in its size. What is too short for a piece waits here.
-// The least piece (ScopedParserPiece) and the work so far (ParserWork).
-thread_local std::size_t t_parserPiece = 64 * 1024;
-thread_local std::uint64_t t_parserWork = 0;
-
-class Feeder {
-public:
-    // `text` follows what was given before: to the parser now or later.
-    void Give(const readable::Libraries& lib, htmlParserCtxtPtr parser, std::string_view text)
-    {
-        if (!waiting_.empty()) {
-            // The waiting text with the start of `text`, cut where no tag is
-            // cut, as one piece.
-            std::size_t take = text.size();
-            if (waiting_.size() + text.size() > want_)
-                take = PieceEnd(text, want_ > waiting_.size() ? want_ - waiting_.size() : 0);
-            waiting_.append(text.substr(0, take));
-            text.remove_prefix(take);
-            if (text.empty() && waiting_.size() < want_)
-                return;
-            Push(lib, parser, waiting_);
-            waiting_.clear();
-        }
-        while (text.size() >= want_) {
-            // The rest goes in one piece rather than leave less than a piece
-            // to wait.
-            const std::size_t end = text.size() >= 2 * want_ ? want_ : text.size();
-            std::size_t n = PieceEnd(text, end);
-            if (n == 0)
-                n = end;
-            Push(lib, parser, text.substr(0, n));
-            text.remove_prefix(n);
-        }
-        waiting_.assign(text);
-    }
-
-    // What waits goes to the parser.
-    void Flush(const readable::Libraries& lib, htmlParserCtxtPtr parser)
-    {
-        if (!waiting_.empty())
-            Push(lib, parser, waiting_);
-        waiting_ = std::string();
-    }
-
-private:
-    // Below twice this, a piece fits the int that htmlParseChunk takes.
-    static constexpr std::size_t kLargestPiece = std::size_t{1} << 29;
-
-    void Push(const readable::Libraries& lib, htmlParserCtxtPtr parser, std::string_view piece)
-    {
-        lib.htmlParseChunk(parser, piece.data(), static_cast<int>(piece.size()), 0);
-        t_parserWork += piece.size();
-        want_ = piece_;
-        xmlParserInputPtr input = parser->input;
-        if (!input)
-            return;
-        // The HTML push parser keeps every byte pushed to it; what it has
-        // read is let go here, between pieces, so a big page is not held
-        // twice. The bytes it keeps move to the front, and where the
-        // look-ahead stopped with them.
-        const std::ptrdiff_t read = input->cur - input->base;
-        const std::size_t unread = static_cast<std::size_t>(input->end - input->cur);
-        if (read > static_cast<std::ptrdiff_t>(piece_)) {
-            lib.xmlParserInputShrink(input);
-            const std::ptrdiff_t moved = read - (input->cur - input->base);
-            parser->checkIndex = parser->checkIndex > moved ? parser->checkIndex - moved : 0;
-            if (moved > 0)
-                t_parserWork += unread;
-        }
-        if (unread > 0 && *input->cur == '<') {
-            parser->checkIndex = 0;
-            want_ = std::clamp(unread, piece_, kLargestPiece);
-            t_parserWork += unread;
-        }
-    }
-
-    const std::size_t piece_ = t_parserPiece;
-    std::string waiting_;
-    std::size_t want_ = piece_; // the least a piece holds
-};
-
 } // namespace
-
-namespace readable {
-
-std::uint64_t ParserWork() { return t_parserWork; }
-
-ScopedParserPiece::ScopedParserPiece(std::size_t bytes) : previous_(std::exchange(t_parserPiece, bytes)) {}
-
-ScopedParserPiece::~ScopedParserPiece() { t_parserPiece = previous_; }
-
-} // namespace readable
-
-namespace {
-
-bool IsEndTagName(std::string_view text, std::size_t name)
-{
-    return StartsWithNoCase(text, name, "html") || StartsWithNoCase(text, name, "body");
-}
-
-// Gives `text` to the parser without the end tags of html and body: after
-// them libxml2 takes nothing but comments, while browsers show the text
-// that follows (as in pages joined one after another). Unless `last`, what
-// is cut by the end of the text is kept back and returned, to go before
-// the next text: a tag (PieceEnd), or an end tag of html or body not yet
-// closed, of which only its name and the byte after it are kept (the rest
-// up to its '>' is left out anyway). When `last`, all goes to the parser.
-std::string_view FeedWithoutEndTags(const readable::Libraries& lib, htmlParserCtxtPtr parser, Feeder& feeder,
-                                    std::string_view text, bool last)
-{
-    std::size_t from = 0;
-    for (std::size_t at = 0; (at = text.find("</", at)) != std::string_view::npos;) {
-        const std::size_t name = at + 2;
-        if (IsEndTagName(text, name) &&
-            (name + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[name + 4])))) {
-            const std::size_t close = text.find('>', name);
-            if (close == std::string_view::npos) {
-                if (last)
-                    break;
-                feeder.Give(lib, parser, text.substr(from, at - from));
-                return text.substr(at, std::min(text.size(), name + 5) - at);
-            }
-            feeder.Give(lib, parser, text.substr(from, at - from));
-            from = at = close + 1;
-            continue;
-        }
-        at = name;
-    }
-    // The '>' of a skipped end tag stands before `from`, so no tag that is
-    // kept back begins before it.
-    const std::size_t end = last ? text.size() : std::max(PieceEnd(text, text.size()), from);
-    feeder.Give(lib, parser, text.substr(from, end - from));
-    if (last)
-        feeder.Flush(lib, parser);
-    return text.substr(end);
-}
-
-// The length of the start of `bytes` that holds no character cut by its
-// end: a lead byte in the last three whose sequence needs more bytes than
-// follow it is kept back with what follows it.
-std::size_t WithoutCutCharacter(std::string_view bytes)
-{
-    const std::size_t n = bytes.size();
-    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-        const auto c = static_cast<unsigned char>(bytes[n - back]);
-        if (c >= 0xC0) {
-            const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-            return back < need ? n - back : n;
-        }
-    }
-    return n;
-}
-
-// The charset of the page's byte-order mark, or "" when it has none.
-std::string ByteOrderMarkCharset(std::string_view bytes)
-{
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return std::string(kUtf8Name);
-    if (bytes.substr(0, 2) == "\xFF\xFE")
-        return "UTF-16LE";
-    if (bytes.substr(0, 2) == "\xFE\xFF")
-        return "UTF-16BE";
-    return {};
-}
-
-// The charset that the first bytes of a page settle: a byte-order mark or
-// the page's own declaration; "" when it takes the whole page to know.
-std::string HeadCharset(std::string_view bytes)
-{
-    if (std::string marked = ByteOrderMarkCharset(bytes); !marked.empty())
-        return marked;
-    return DeclaredCharset(bytes);
-}
-
-} // namespace
-
-std::string PageCharset(std::string_view bytes)
-{
-    if (std::string known = HeadCharset(bytes); !known.empty())
-        return known;
-    if (IsUtf8(bytes))
-        return std::string(kUtf8Name);
-    return DetectedCharset(bytes);
-}
-
-namespace {
-
-// The page as UTF-8 in `storage`, or, when its bytes are already clean
-// UTF-8, a view of them (no copy of a big page). A charset given from
-// outside the page (`given`, an iconv name) yields only to a byte-order mark.
-std::string_view PageText(std::string_view bytes, std::string& storage, const std::string& given = {})
-{
-    const std::string charset =
-        given.empty() || !ByteOrderMarkCharset(bytes).empty() ? PageCharset(bytes) : given;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
-    else if (charset.rfind("UTF-16", 0) == 0)
-        bytes.remove_prefix(2);
-    if (charset != kUtf8Name) {
-        storage = ConvertToUtf8(bytes, charset);
-        return storage;
-    }
-    std::optional<std::string> cleaned = CleanedUtf8(bytes);
-    if (!cleaned)
-        return bytes;
-    storage = std::move(*cleaned);
-    return storage;
-}
-
-} // namespace
-
-std::string PageAsUtf8(std::string_view bytes)
-{
-    std::string storage;
-    const std::string_view text = PageText(bytes, storage);
-    return storage.empty() ? std::string(text) : storage;
-}
 
 // The parser and the reader of its events for one page.
 namespace {
@@ -784,7 +347,7 @@ struct ReadablePage::Parse {
     std::unique_ptr<readable::PageEvents> events;    // the article scope: the page is kept until its end
     std::unique_ptr<markdown::BaseWatch> baseWatch;  // Markdown of the article: the <base> of the head
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, lib.htmlFreeParserCtxt};
-    Feeder feeder;
+    readable::Feeder feeder;
 };
 
 namespace {
@@ -848,7 +411,7 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
         withTag.append(text);
         text = withTag;
     }
-    tagCarry_.assign(FeedWithoutEndTags(parse_->lib, parse_->parser.get(), parse_->feeder, text, last));
+    tagCarry_.assign(readable::FeedWithoutEndTags(parse_->lib, parse_->parser.get(), parse_->feeder, text, last));
     utf8Carry_.assign(bytes.substr(whole));
 }
 
@@ -861,7 +424,7 @@ LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageS
     std::string storage;
     const std::string_view text = PageText(bytes, storage, givenCharset); // may be a view of `bytes`
     ReadablePage::Parse parse(charsPerLine, scope, form);
-    FeedWithoutEndTags(parse.lib, parse.parser.get(), parse.feeder, text, true);
+    readable::FeedWithoutEndTags(parse.lib, parse.parser.get(), parse.feeder, text, true);
     return parse.Finish();
 }
 

@@ -84,14 +84,6 @@ private:
     std::unique_ptr<Parse> parse_;
 };
 
-// The charset the page is read in, as an iconv name ("UTF-8" for UTF-8).
-std::string PageCharset(std::string_view bytes);
-
-// The page as UTF-8: converted from its charset, without a byte-order mark,
-// every byte that is not part of a well-formed character and every zero
-// byte replaced by U+FFFD.
-std::string PageAsUtf8(std::string_view bytes);
-
 // `line` with every '&', '<' and '>' written as an entity, so that a text
 // line such as "if a<b and c>d" shows in a page as written instead of
 // opening a tag. The same as the first three steps of

@@ -7,7 +7,6 @@
 #include "engine/OutputLines.h"
 #include "platform/StringList.h"
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -124,14 +123,14 @@ struct HtmlToTextResult {
 // remaining tag (Grustring::DeleteTag), collapses runs of blanks
 // (Grustring::DelDoubBlank) and cuts the text after every `charsPerLine`
 // characters of the active code page, CR and LF counted like any other.
-// The width is read for every character, so a change made by another
-// thread takes effect at once; a width of 0 or less starts a new line
-// before every character.
-HtmlToTextResult HtmlToText(platform::StringList lines, const std::atomic<std::int32_t>& charsPerLine,
+// The width is read for every character (LineCuts::Fill), so a change made
+// by another thread takes effect at once; a width of 0 or less starts a new
+// line before every character.
+HtmlToTextResult HtmlToText(platform::StringList lines, WidthSource charsPerLine,
                             std::string_view ruleLine);
 
 // The same, from the lines already joined into one text (JoinedText).
-HtmlToTextResult HtmlToTextOfJoined(std::string whole, const std::atomic<std::int32_t>& charsPerLine,
+HtmlToTextResult HtmlToTextOfJoined(std::string whole, WidthSource charsPerLine,
                                     std::string_view ruleLine);
 
 // Just the output lines, for a fixed width.
@@ -141,7 +140,7 @@ platform::StringList HtmlToTextLines(platform::StringList lines, std::int32_t ch
 // Cuts `text` into lines of `charsPerLine` characters of the active code
 // page (the last one 1 to `charsPerLine` long; the empty text gives one
 // empty line). A cut falls only where a character begins.
-platform::StringList FillLines(std::string_view text, const std::atomic<std::int32_t>& charsPerLine);
+platform::StringList FillLines(std::string_view text, WidthSource charsPerLine);
 
 // ---------------------------------------------------------------------------
 // Text to HTML

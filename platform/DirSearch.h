@@ -1,7 +1,9 @@
 #pragma once
 // Directory search: the entries of one folder with an attribute word in the
 // Windows bit layout, and folder identities for cycle checks.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -64,6 +66,13 @@ struct FolderId {
         return a.dev == b.dev && a.ino == b.ino;
     }
     friend bool operator!=(const FolderId& a, const FolderId& b) { return !(a == b); }
+};
+
+struct FolderIdHash {
+    std::size_t operator()(const FolderId& id) const noexcept
+    {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.ino) * 31u + static_cast<std::uint64_t>(id.dev));
+    }
 };
 
 // The identity of the folder at `path` (links followed), or nullopt when

@@ -2,7 +2,7 @@
 
 #include "FileBytes.h"
 #include "FileError.h"
-#include "StringListFile.h"
+#include "AtomicSave.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -163,7 +163,7 @@ void FolderChoiceTest::lineWidth()
     TestWindow& w = *w_;
     for (const QString& text : edits)
         w.ui.EditCharPerLine->setText(text);
-    QCOMPARE(w->Engine().CharsPerLine.load(), width);
+    QCOMPARE(w->CharsPerLine(), width);
     QCOMPARE(w.ui.EditCharPerLine->text(), edits.back()); // the text stays in the box
     QStringList shown;
     for (const std::string& error : w.errors.shown)

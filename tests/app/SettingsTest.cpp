@@ -54,7 +54,7 @@ void SettingsTest::firstStartUsesDefaultsAndWritesAllKeys()
         QCOMPARE(w->ProgramFolder(), programFolder);
         QCOMPARE(w->LanguageName(), std::string("English"));
         QVERIFY(w.ui.MLangEnglish->isChecked());
-        QCOMPARE(w->Engine().CharsPerLine.load(), 75);
+        QCOMPARE(w->CharsPerLine(), 75);
         QCOMPARE(w.ui.EditCharPerLine->text(), QString("75"));
         QCOMPARE(w.ui.EditSourceFolder->Text(), programFolder);
         QCOMPARE(w.ui.EditResultFolder->Text(), programFolder);
@@ -104,7 +104,7 @@ void SettingsTest::readsTheSettingsFile()
     program.Write("verdalo.ini", content.toStdString());
     TestWindow w(program.Path());
     QCOMPARE(QString::fromStdString(w->LanguageName()), language);
-    QCOMPARE(w->Engine().CharsPerLine.load(), width);
+    QCOMPARE(w->CharsPerLine(), width);
     QCOMPARE(w.ui.EditCharPerLine->text(), QString::number(width));
     QCOMPARE(w.ui.MLangRussian->isChecked(), russianMarked);
     QVERIFY(w.errors.shown.empty());
@@ -157,7 +157,7 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     TestWindow next(program.Path());
     QCOMPARE(next.ui.EditSourceFolder->Text(), program.Path() + "/");
     QCOMPARE(next.ui.EditResultFolder->Text(), program.Path() + "/");
-    QCOMPARE(next->Engine().CharsPerLine.load(), 60);
+    QCOMPARE(next->CharsPerLine(), 60);
     QCOMPARE(next->LanguageName(), std::string("Russian"));
     QVERIFY(next.ui.CheckBoxReadable->isChecked());
     QVERIFY(next->Port().ReadableText());
@@ -237,7 +237,7 @@ void SettingsTest::failingWriteAtTheEndIsShown()
         form.SetSettingsPath(file);
         form.SetErrorDisplay(&errors);
         form.FormCreate();
-        QCOMPARE(form.Engine().CharsPerLine.load(), 75); // unreadable: the defaults
+        QCOMPARE(form.CharsPerLine(), 75); // unreadable: the defaults
     } // the window goes all the same
     QCOMPARE(errors.shown.size(), std::size_t(1));
     QVERIFY2(errors.shown[0].find(file) != std::string::npos, errors.shown[0].c_str());

@@ -141,10 +141,10 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
         window.subfolders = c.subfolders;
         window.readable = c.readable;
         window.article = c.article;
+        window.charsPerLine = c.width;
         window.markdown = c.markdown;
         window.ShowFolder(byEngine.path());
         engine::Converter converter(window);
-        converter.CharsPerLine = c.width;
         converter.MarkdownWidth = c.markdownWidth;
         converter.BeginRun(byEngine.path());
         converter.ConvertFolders();

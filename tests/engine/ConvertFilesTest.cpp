@@ -131,7 +131,7 @@ TEST(ConvertFiles, ArticleOnlyCountsWithReadableTextToText)
         pass.window.direction = direction;
         pass.window.readable = readable;
         pass.window.article = article;
-        pass.converter.CharsPerLine = 30;
+        pass.window.charsPerLine = 30;
         pass.Run();
         if (jobs > 1)
             workers.Finish();
@@ -231,7 +231,7 @@ TEST(ConvertFiles, WritesEachOutputBesideItsInput)
                 WriteBytes(dir / name, bytes);
             Pass pass(dir.path(), c.mask, *store);
             pass.window.direction = c.direction;
-            pass.converter.CharsPerLine = 10;
+            pass.window.charsPerLine = 10;
             pass.Run();
             for (const auto& [name, bytes] : c.want)
                 EXPECT_EQ(ReadBytes(dir / name), bytes) << name;
@@ -612,7 +612,7 @@ TEST(ConvertFiles, LeavesTheLastFilesStateInTheFields)
     WriteBytes(dir / "a.htm", "first");
     WriteBytes(dir / "b.htm", "x&nbsp;<b>y</b> z");
     Pass pass(dir.path());
-    pass.converter.CharsPerLine = 2;
+    pass.window.charsPerLine = 2;
     pass.Run();
     const engine::Converter& c = pass.converter;
     EXPECT_EQ(c.BaseName, "b");

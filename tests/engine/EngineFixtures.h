@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,7 @@ public:
     bool article = false;
     bool markdown = false;
     std::int32_t progressMaximum = 100;
+    std::atomic<std::int32_t> charsPerLine{75}; // a test may change it while a file is lined up
     bool stop = false;
 
     // Optional scripts: the direction, the readable box and the article
@@ -129,6 +131,7 @@ public:
     bool SubfoldersChecked() override { return subfolders; }
     bool ReadableText() override { return readableScript ? readableScript() : readable; }
     bool ArticleOnly() override { return articleScript ? articleScript() : article; }
+    std::int32_t CharsPerLine() override { return charsPerLine.load(std::memory_order_relaxed); }
     bool Markdown() override { return markdown; }
     std::int32_t ProgressMaximum() override { return progressMaximum; }
     std::string WindowCaption() override { return std::string(engine::kWindowCaption); }

@@ -116,7 +116,9 @@ struct WalkRun {
     {
         window.ShowFolder(root);
         converter.BeginRun(root);
-        converter.OnlyNewer = converter.ListFoldersOnce = newer;
+        converter.OnlyNewer = newer;
+        if (newer)
+            converter.Walk = engine::WalkMode::ScanFirstListingOnce;
     }
     engine_test::KeepCurrentFolder keep;
     FakeWindow window;
@@ -259,12 +261,12 @@ TEST(FolderWalk, HandlesLongPaths)
 }
 
 // ---------------------------------------------------------------------------
-// The scan beside the pass
+// The scan's listings
 // ---------------------------------------------------------------------------
 
-// A window that the scan may call from its own thread. It logs the folders
-// the pass enters and what the run reports, in the order they come, with
-// the root's path taken out.
+// A window that logs the folders the pass enters and what the run reports,
+// in the order they come, with the root's path taken out; the workers may
+// call it from their threads.
 class SharedWindow : public FakeWindow {
 public:
     explicit SharedWindow(std::string root) : root_(std::move(root)) {}
@@ -273,21 +275,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
     }
-    // Waits (a few seconds at most) until the pass has entered `folder`.
-    bool AwaitEntered(const std::string& folder)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-            return std::find(events_.begin(), events_.end(), "enter " + Short(folder)) != events_.end();
-        });
-    }
-    // Called on the scan's thread at each of its looks at the stop request.
-    std::function<void()> onScanLook;
-
     bool StopRequested() override
     {
-        if (std::this_thread::get_id() != pass_ && onScanLook)
-            onScanLook();
         std::lock_guard<std::mutex> lock(mutex_);
         return FakeWindow::StopRequested();
     }
@@ -319,27 +308,27 @@ private:
         changed_.notify_all();
     }
     const std::string root_;
-    const std::thread::id pass_ = std::this_thread::get_id();
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> events_;
 };
 
 struct SharedRun {
-    SharedRun(const std::string& root, bool beside) : window(root), converter(window)
+    SharedRun(const std::string& root, bool listingOnce) : window(root), converter(window)
     {
         window.ShowFolder(root);
         converter.BeginRun(root);
-        converter.ScanBesideThePass = beside;
+        converter.Walk = listingOnce ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanFirst;
     }
     engine_test::KeepCurrentFolder keep;
     SharedWindow window;
     engine::Converter converter;
 };
 
-// With the scan beside the pass, a run finds, converts and reports exactly
-// what a run that scans first does, in the same order; with workers too.
-TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
+// With the scan's listings kept for the pass, a run finds, converts and
+// reports exactly what a run that lists each folder again does, in the same
+// order; with workers too.
+TEST(FolderWalk, TheScansListingsGiveTheSameRun)
 {
     const std::vector<std::string> tree = {
         "page.htm", "news/", "news/a.htm", "news/old/", "news/old/b.htm", ".h/", ".h/inner/", ".h/inner/c.htm",
@@ -350,11 +339,11 @@ TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
         std::vector<std::string> folders, entered, reports, outputs;
         std::int32_t folderCount, fileCount, unreadableCount;
     };
-    auto runOnce = [&](bool beside, int jobs) {
+    auto runOnce = [&](bool listingOnce, int jobs) {
         ScratchFolder root;
         Build(root, tree);
         EXPECT_FALSE(MakeTooDeep(root, deepName).empty());
-        SharedRun run(root.path(), beside);
+        SharedRun run(root.path(), listingOnce);
         std::optional<engine::FileWorkers> workers;
         if (jobs > 0) {
             engine::FileWorkers::Hooks hooks;
@@ -365,8 +354,7 @@ TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
         run.converter.ConvertFolders();
         Outcome o{Relative(root, run.converter.FolderList), {}, {}, {},
                   run.converter.FolderCount, run.converter.FileCount, run.converter.UnreadableFolderCount};
-        // The folders entered, and the reports, each in their order: the
-        // pass enters folders while the scan still reports.
+        // The folders entered, and the reports, each in their order.
         for (const std::string& e : run.window.Events())
             (e.rfind("enter ", 0) == 0 ? o.entered : o.reports).push_back(e);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))
@@ -392,9 +380,9 @@ TEST(FolderWalk, AScanBesideThePassGivesTheSameRun)
     }
 }
 
-// The pass begins with the first folder while the scan is still under way;
-// what it has to report waits for the scan's own reports.
-TEST(FolderWalk, ThePassBeginsBeforeTheScanEnds)
+// The scan ends before the pass enters the first folder: what the pass has
+// to report comes after the scan's own reports.
+TEST(FolderWalk, TheScanEndsBeforeThePassBegins)
 {
     ScratchFolder root;
     Build(root, {"a.htm", "taken.htm", "taken.txt/", "sub/", "sub/b.htm"});
@@ -402,22 +390,18 @@ TEST(FolderWalk, ThePassBeginsBeforeTheScanEnds)
     const std::string tooDeep = MakeTooDeep(root, deepName);
     ASSERT_FALSE(tooDeep.empty());
     SharedRun run(root.path(), true);
-    bool overlapped = false;
-    bool held = false;
-    // The scan's first look waits until the pass has entered the root.
-    run.window.onScanLook = [&] {
-        if (!std::exchange(held, true))
-            overlapped = run.window.AwaitEntered(root.path());
-    };
     run.converter.ConvertFolders();
-    EXPECT_TRUE(overlapped);
     const std::vector<std::string> events = run.window.Events();
+    // The scan reported the folder it could not read before the pass entered the root.
+    const auto entered = std::find(events.begin(), events.end(), "enter <root>/sub");
+    ASSERT_NE(entered, events.end());
     const auto unreadable = std::find_if(events.begin(), events.end(),
                                          [](const std::string& e) { return e.rfind("unreadable ", 0) == 0; });
     const auto skip = std::find(events.begin(), events.end(), "skip <root>/taken.txt");
     ASSERT_NE(unreadable, events.end());
     ASSERT_NE(skip, events.end());
     EXPECT_LT(unreadable - events.begin(), skip - events.begin());
+    EXPECT_LT(unreadable - events.begin(), entered - events.begin());
     EXPECT_EQ(ReadBytes(root / "a.txt"), "x\r\n");
     EXPECT_EQ(ReadBytes(root / "sub/b.txt"), "x\r\n");
     RemoveTooDeep(root, deepName);
@@ -519,7 +503,7 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
     engine::Converter converter(window, store);
     window.ShowFolder(root.path());
     converter.BeginRun(root.path());
-    converter.ListFoldersOnce = true;
+    converter.Walk = engine::WalkMode::ScanFirstListingOnce;
     // The root's page is converted after the scan, before any subfolder.
     store.beforeLoad = [&](const std::string& path) {
         if (engine_test::EndsWith(path, "/a.htm")) {
@@ -536,57 +520,27 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
     EXPECT_FALSE(Exists(root / "removed/e.txt"));
 }
 
-// A --newer run over many folders whose looks are made ahead of the pass
-// skips, converts and reports exactly what a run that makes no list ahead
-// does, in the same order: folders up to date, with newer inputs, with
-// outputs missing, a big one, and one changed after its list was made
-// ahead, which is listed and decided again.
-TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
+// A --newer run over many folders that enters them with the scan's lists
+// skips, converts and reports exactly what a run that lists each folder
+// again does, in the same order: folders up to date, with newer inputs,
+// with outputs missing, a big one, and one changed after the scan listed
+// it, which is listed and decided again.
+TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
 {
-    // A window that may make lists from names on another thread.
-    class AheadWindow : public SharedWindow {
+    // A window that takes the scan's lists.
+    class ListingWindow : public SharedWindow {
     public:
-        AheadWindow(std::string root, bool makesLists) : SharedWindow(std::move(root)), makesLists_(makesLists) {}
-        std::optional<platform::StringList> ListFromNames(const std::vector<std::string>& plainFiles) override
-        {
-            if (!makesLists_)
-                return std::nullopt;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (std::find(plainFiles.begin(), plainFiles.end(), "marker.htm") != plainFiles.end())
-                    markerListed_ = true;
-                listed_.notify_all();
-            }
-            return platform::MatchingFiles(plainFiles, mask);
-        }
-        bool EnterFolderWithList(const std::string& folder, platform::StringList made) override
+        using SharedWindow::SharedWindow;
+        bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override
         {
             if (folder == source)
                 return false;
             enteredWithList.push_back(folder);
             EnterFolder(folder);
-            list = std::move(made);
-            return true;
-        }
-        bool EnterListedFolder(const std::string& folder, const std::vector<std::string>& plainFiles) override
-        {
-            EnterFolder(folder);
             list = platform::MatchingFiles(plainFiles, mask);
             return true;
         }
-        // Waits (a few seconds at most) until the marked folder's list is made.
-        bool AwaitMarkerListed()
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            return listed_.wait_for(lock, std::chrono::seconds(10), [this] { return markerListed_; });
-        }
         std::vector<std::string> enteredWithList;
-
-    private:
-        const bool makesLists_;
-        std::mutex mutex_;
-        std::condition_variable listed_;
-        bool markerListed_ = false;
     };
 
     const auto now = std::filesystem::file_time_type::clock::now();
@@ -620,26 +574,23 @@ TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
         std::vector<std::string> events, loaded, entered;
         std::vector<std::pair<std::string, std::string>> tree;
     };
-    auto runOnce = [&](bool makesLists) {
+    auto runOnce = [&](bool scansLists) {
         ScratchFolder root;
         build(root);
         engine_test::HookedStore store;
         engine_test::KeepCurrentFolder keep;
-        AheadWindow window(root.path(), makesLists);
+        ListingWindow window(root.path());
         engine::Converter converter(window, store);
         window.ShowFolder(root.path());
         converter.BeginRun(root.path());
         converter.OnlyNewer = true;
-        converter.ListFoldersOnce = true;
+        converter.Walk = scansLists ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanFirst;
         // The root's page is converted after the scan, before any subfolder:
-        // once the marked folder's list is made ahead, a page is added to it
+        // once the scan has listed the marked folder, a page is added to it
         // and its up-to-date output is made stale.
         store.beforeLoad = [&](const std::string& path) {
             if (!engine_test::EndsWith(path, "/root.htm"))
                 return;
-            if (makesLists) {
-                EXPECT_TRUE(window.AwaitMarkerListed());
-            }
             WriteBytes(root / "f9/late.htm", "x");
             std::filesystem::last_write_time(root / "f9/a.txt", now - std::chrono::seconds(200));
         };
@@ -656,7 +607,7 @@ TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
     EXPECT_EQ(ahead.events, plain.events);
     EXPECT_EQ(ahead.loaded, plain.loaded);
     EXPECT_EQ(ahead.tree, plain.tree);
-    // The lists made ahead served every subfolder but the changed one.
+    // The scan's lists served every subfolder but the changed one.
     EXPECT_TRUE(plain.entered.empty());
     EXPECT_EQ(ahead.entered.size(), 19u);
     EXPECT_EQ(std::count(ahead.entered.begin(), ahead.entered.end(), "/f9"), 0);
@@ -674,15 +625,14 @@ TEST(FolderWalk, LooksAheadOfANewerRunWithTheSameOutcome)
     EXPECT_EQ(plain.loaded.size(), 1u + 7u + 5u + 12u + 2u);
 }
 
-// In a --newer walk the side thread looks at folders the scan has found
-// before the scan comes to them. The walk finds, counts, converts and
-// reports what a walk with no look-ahead does; a folder changed after it
-// was looked at is listed again by the pass, and its pages as they are
-// then are the ones converted.
-TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
+// A --newer walk that keeps the scan's listings finds, counts, converts and
+// reports what a walk that lists each folder again does; a folder changed
+// while the scan goes on is listed again by the pass, and its pages as they
+// are then are the ones converted.
+TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
 {
-    // Holds the scan at its first look at the stop request, on the root's
-    // first entry, while the side thread looks at the root's other folders.
+    // Changes the tree at the scan's first look at the stop request, on the
+    // root's first entry.
     class HeldWindow : public SharedWindow {
     public:
         using SharedWindow::SharedWindow;
@@ -705,7 +655,7 @@ TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
         std::vector<std::pair<std::string, std::string>> tree;
         std::int32_t folderCount = 0, fileCount = 0;
     };
-    auto runOnce = [&](bool lookAhead, bool change) {
+    auto runOnce = [&](bool keepListings, bool change) {
         ScratchFolder root;
         Build(root, tree);
         // Times the file system may still give again are not trusted.
@@ -717,10 +667,8 @@ TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
         window.ShowFolder(root.path());
         converter.BeginRun(root.path());
         converter.OnlyNewer = true;
-        converter.ListFoldersOnce = lookAhead;
+        converter.Walk = keepListings ? engine::WalkMode::ScanFirstListingOnce : engine::WalkMode::ScanFirst;
         window.onFirstLook = [&] {
-            if (lookAhead)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
             if (change) {
                 WriteBytes(root / "t4/new.htm", "x");
                 std::filesystem::remove(root / "t5/p.htm");
@@ -744,12 +692,9 @@ TEST(FolderWalk, LooksAtFoldersAheadOfTheScanWithTheSameOutcome)
         EXPECT_EQ(plain.folders.size(), 1u + 6u * 4u);
         EXPECT_EQ(std::count(plain.loaded.begin(), plain.loaded.end(), "/t4/new.htm"), change ? 1 : 0);
         EXPECT_EQ(std::count(plain.loaded.begin(), plain.loaded.end(), "/t5/p.htm"), change ? 0 : 1);
-        // The scan's counts are of the folders as it listed them: with the
-        // change, the looks made ahead saw t4 and t5 before it.
-        if (!change) {
-            EXPECT_EQ(ahead.folderCount, plain.folderCount);
-            EXPECT_EQ(ahead.fileCount, plain.fileCount);
-        }
+        // The scan's counts are of the folders as it listed them.
+        EXPECT_EQ(ahead.folderCount, plain.folderCount);
+        EXPECT_EQ(ahead.fileCount, plain.fileCount);
     }
 }
 

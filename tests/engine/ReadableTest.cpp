@@ -1,5 +1,6 @@
 // Readable text: HTML through a real parser into paragraphs, lists and
 // lines filled word by word; text lines escaped for a page.
+#include "engine/PageCharset.h"
 #include "engine/Readable.h"
 #include "engine/ReadableLayout.h"
 #include "engine/ReadableWork.h"

@@ -428,8 +428,7 @@ TEST_P(HtmlToTextTiers, FollowsTheSteps)
 
 TEST_P(HtmlToTextTiers, KeepsTheTransformsWorkingState)
 {
-    const std::atomic<std::int32_t> width{4};
-    const engine::HtmlToTextResult r = engine::HtmlToText({"a&nbsp;b  c", "<p>d"}, width, kRule);
+    const engine::HtmlToTextResult r = engine::HtmlToText({"a&nbsp;b  c", "<p>d"}, 4, kRule);
     EXPECT_EQ(Show(r.wholeText), Show("ab c\r\n\r\nd"));
     EXPECT_EQ(r.Lines(), (StringList{"ab c", "\r\n\r\n", "d"}));
     EXPECT_EQ(r.currentLine, "d");
@@ -449,8 +448,7 @@ TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnGeneratedInputs)
         const std::string rule = round % 5 == 0 ? "<h-&nbsp;r><p>" : kRule;
         for (const std::int32_t width : widths) {
             SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(width));
-            const std::atomic<std::int32_t> w{width};
-            const engine::HtmlToTextResult got = engine::HtmlToText(lines, w, rule);
+            const engine::HtmlToTextResult got = engine::HtmlToText(lines, width, rule);
             const literal::TextResult want = literal::HtmlToText(lines, width, rule);
             ASSERT_EQ(got.Lines(), want.lines);
             ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
@@ -502,7 +500,7 @@ TEST_P(HtmlToTextTiers, CountsCharactersOfTheActiveCodePage)
         SCOPED_TRACE(Show(c.in) + " width " + std::to_string(c.width) + " code page " +
                      std::to_string(static_cast<int>(c.codePage)));
         const platform::ScopedCodePage codePage(c.codePage);
-        const engine::HtmlToTextResult got = engine::HtmlToText({c.in}, std::atomic<std::int32_t>{c.width}, kRule);
+        const engine::HtmlToTextResult got = engine::HtmlToText({c.in}, c.width, kRule);
         EXPECT_EQ(got.Lines(), c.want);
         EXPECT_EQ(got.lineLength, c.width > 0 ? static_cast<std::int32_t>(platform::CharacterCount(
                                                     c.codePage, c.want.back()))
@@ -524,7 +522,7 @@ TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsInEveryCodePage)
             for (const std::int32_t width : widths) {
                 SCOPED_TRACE("code page " + std::to_string(static_cast<int>(cp)) + " round " +
                              std::to_string(round) + " width " + std::to_string(width));
-                const engine::HtmlToTextResult got = engine::HtmlToText(lines, std::atomic<std::int32_t>{width}, kRule);
+                const engine::HtmlToTextResult got = engine::HtmlToText(lines, width, kRule);
                 const literal::TextResult want = literal::HtmlToText(lines, width, kRule);
                 ASSERT_EQ(got.Lines(), want.lines);
                 ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
@@ -584,7 +582,7 @@ TEST_P(HtmlToTextTiers, MatchesTheLiteralStepsOnLongPages)
         SCOPED_TRACE("round " + std::to_string(round));
         const StringList lines = engine::SplitLines(page);
         const engine::HtmlToTextResult got = engine::HtmlToTextOfJoined(engine::JoinedText(page),
-                                                                        std::atomic<std::int32_t>{75}, kRule);
+                                                                        75, kRule);
         const literal::TextResult want = literal::HtmlToText(lines, 75, kRule);
         ASSERT_EQ(Show(got.wholeText), Show(want.wholeText));
         ASSERT_EQ(got.Lines(), want.lines);
@@ -599,7 +597,7 @@ TEST_P(HtmlToTextTiers, RemovesTagsAndBlanksAsTheLibraryDoes)
     for (int round = 0; round < 500; ++round) {
         const std::string text = gen.Text(static_cast<std::size_t>(round % 70), false);
         SCOPED_TRACE(Show(text));
-        const engine::HtmlToTextResult got = engine::HtmlToText({text}, std::atomic<std::int32_t>{75}, "");
+        const engine::HtmlToTextResult got = engine::HtmlToText({text}, 75, "");
         std::string want = text;
         for (const auto& [pattern, replacement] :
              {std::pair<std::string, std::string>{"<p>", "\r\n\r\n"}, {"<P>", "\r\n\r\n"}, {"<br>", "\r\n"},
@@ -621,7 +619,7 @@ TEST(HtmlToText, ReadsTheWidthForEveryCharacterWithoutARace)
         for (int i = 0; !done.load(); ++i)
             width.store(i % 2 == 0 ? 5 : 3);
     });
-    const StringList lines = engine::FillLines(text, width);
+    const StringList lines = engine::FillLines(text, [&] { return width.load(std::memory_order_relaxed); });
     done = true;
     changer.join();
 
@@ -694,9 +692,9 @@ TEST(HtmlToText, LineCutsGiveTheLinesOfAChangingWidth)
 
             // The pass's own fill, whose width does not change here, cuts
             // where the step does at that width.
-            const std::atomic<std::int32_t> fixed{widths.empty() ? 75 : widths.front()};
+            const std::int32_t fixed = widths.empty() ? 75 : widths.front();
             const engine::LineCuts fast = engine::LineCuts::Fill(text, fixed);
-            const engine::LineCuts slow = engine::LineCuts::FillWith(text, [&] { return fixed.load(); });
+            const engine::LineCuts slow = engine::LineCuts::FillWith(text, [&] { return fixed; });
             ASSERT_EQ(fast.Lines(text), slow.Lines(text)) << "width " << fixed;
             ASSERT_EQ(fast.LineCount(), slow.LineCount());
             ASSERT_EQ(fast.LastLineBegin(), slow.LastLineBegin());

@@ -7,7 +7,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -57,15 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const platform::StringList lines = LiteralLines(bytes);
     const literal::TextResult want = literal::HtmlToText(lines, width, rule);
-    const std::atomic<std::int32_t> w{width};
     for (const engine::SpeedTier tier : {engine::SpeedTier::Fast, engine::SpeedTier::Plain}) {
         const engine::ScopedSpeedTier scoped(tier);
         Check(engine::SplitLines(bytes) == lines);
-        const engine::HtmlToTextResult got = engine::HtmlToText(lines, w, rule);
+        const engine::HtmlToTextResult got = engine::HtmlToText(lines, width, rule);
         Check(got.Lines() == want.lines);
         Check(got.wholeText == want.wholeText);
         Check(got.lastMatchPos == want.lastMatchPos);
-        const engine::HtmlToTextResult joined = engine::HtmlToTextOfJoined(engine::JoinedText(bytes), w, rule);
+        const engine::HtmlToTextResult joined = engine::HtmlToTextOfJoined(engine::JoinedText(bytes), width, rule);
         Check(joined.Lines() == want.lines);
         Check(joined.lastMatchPos == want.lastMatchPos);
     }

@@ -5,7 +5,7 @@
 // replace an existing file either way (Replacing).
 #include "platform/FileError.h"
 #include "platform/SaveRoute.h"
-#include "platform/StringListFile.h"
+#include "platform/AtomicSave.h"
 
 #include <gtest/gtest.h>
 
