@@ -154,7 +154,10 @@ bool ReadAndConvert(ConversionInput& input, RunSettings& settings, const Convers
             file.TextLines = file.TextCuts.Lines(file.WholeText);
         else if (readable)
             file.TextLines = file.ReadableOutput.ToList();
-        if (settings.Markdown() && terms.noteAsRead && !haveLines) {
+        // A Markdown note is read from its bytes as read (zero bytes and
+        // all), whichever way the file came, so every --jobs writes the
+        // same page.
+        if (settings.Markdown() && !haveLines) {
             file.PageLines = MarkdownPage(bytes, terms.baseName, settings.WindowCaption(), terms.unsafeHtml);
         } else if (settings.Markdown()) {
             std::string note;
@@ -180,7 +183,6 @@ ConversionTerms TermsOf(const ConversionSettings& settings, std::string_view bas
     terms.baseName = baseName;
     terms.markdownWidth = settings.markdownWidth;
     terms.unsafeHtml = settings.unsafeHtml;
-    terms.noteAsRead = true;
     return terms;
 }
 

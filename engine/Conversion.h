@@ -158,11 +158,6 @@ struct ConversionTerms {
     std::string_view baseName; // of the input's name: the page's title
     std::int32_t markdownWidth = 0; // Markdown's paragraphs filled at this width; 0: not filled
     bool unsafeHtml = false;        // Markdown input: raw HTML and javascript: links kept
-    // A Markdown note is read from the bytes as read (zero bytes and all)
-    // when true, as the workers and the conversions of bytes at hand do;
-    // from its lines joined by LF (a zero byte ends them) otherwise, as
-    // the one-file pass does.
-    bool noteAsRead = false;
 };
 
 // Reads `input` and converts it by `settings` (read as above) into `file`,

@@ -155,6 +155,24 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
     }
 }
 
+// A Markdown note is read as its bytes, zero bytes and all, by the one-file
+// pass as by the workers: every --jobs writes the same page.
+TEST(BatchTool, AMarkdownNoteGivesOnePageWhateverTheJobs)
+{
+    std::string pages[2];
+    for (int jobs = 1; jobs <= 2; ++jobs) {
+        ScratchFolder site, scratch;
+        WriteBytes(site / "note.txt", std::string("# Title\n\nbefore\0after *here*\n\nlast line\n", 40));
+        const ToolResult r =
+            RunTool("--to-html --markdown --jobs " + std::to_string(jobs) + " " + Quote(site.path()), scratch.path(),
+                    scratch);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        pages[jobs - 1] = ReadBytes(site / "note.html");
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+    EXPECT_NE(pages[0].find("last line"), std::string::npos);
+}
+
 TEST(BatchTool, AcceptsAFolderRelativeToTheCurrentOne)
 {
     ScratchFolder scratch;
