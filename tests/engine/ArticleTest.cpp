@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 namespace {
@@ -100,7 +99,9 @@ TEST(ArticleText, APageThatIsAllContentKeepsItsReadableText)
     for (const std::string& page : pages) {
         SCOPED_TRACE(page);
         for (const std::int32_t width : {20, 75}) {
-            const std::string withoutMenu = std::regex_replace(page, std::regex("<nav>.*</nav>"), "");
+            std::string withoutMenu = page;
+            if (const auto nav = withoutMenu.find("<nav>"); nav != std::string::npos)
+                withoutMenu.erase(nav, withoutMenu.find("</nav>") + 6 - nav);
             EXPECT_EQ(Article(page, width), Whole(withoutMenu, width));
         }
     }
