@@ -1,6 +1,7 @@
 #include "cli/Filter.h"
 
 #include "cli/Options.h"
+#include "platform/AtomicSave.h"
 #include "platform/FileError.h"
 
 #include <cerrno>
@@ -38,19 +39,6 @@ int ReadAll(std::string& bytes, std::uint64_t maxSize)
     }
 }
 
-int WriteAll(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 int Filter(const engine::ConversionSettings& settings, const std::string& baseName, std::uint64_t maxSize)
 {
     std::string bytes;
@@ -63,7 +51,7 @@ int Filter(const engine::ConversionSettings& settings, const std::string& baseNa
     engine::OutputBytes out(output->Lines());
     std::string_view piece;
     while (out.Next(piece)) {
-        if (const int error = WriteAll(piece))
+        if (const int error = platform::WriteAll(STDOUT_FILENO, piece))
             return Fail("write standard output", error);
     }
     return kDone;

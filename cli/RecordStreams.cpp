@@ -5,6 +5,7 @@
 #include "cli/OrderedWork.h"
 #include "cli/ShownName.h"
 #include "cli/WarcReader.h"
+#include "platform/AtomicSave.h"
 #include "platform/FileError.h"
 
 #include <cerrno>
@@ -61,18 +62,7 @@ public:
     }
 
     // 0 or the error number.
-    int Write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return errno;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return 0;
-    }
+    int Write(std::string_view bytes) { return platform::WriteAll(fd_, bytes); }
 
     // "" or the error's message: the output file in place, on the disk.
     std::string Commit()

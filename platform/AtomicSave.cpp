@@ -80,15 +80,8 @@ int WriteAll(int fd, ByteSource& source)
     source.Rewind();
     std::string_view piece;
     while (source.Next(piece)) {
-        while (!piece.empty()) {
-            const ssize_t n = ::write(fd, piece.data(), piece.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            piece.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (const int error = platform::WriteAll(fd, piece))
+            return error;
     }
     return 0;
 }
@@ -367,6 +360,19 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, Replac
 {
     WholeBytes source(bytes);
     WriteFileAtomically(path, source, replacing, replaced);
+}
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
 }
 
 bool IsTemporaryName(std::string_view name)

@@ -57,6 +57,10 @@ public:
 void WriteFileAtomically(const std::string& path, ByteSource& source, Replacing replacing = Replacing::Durably,
                          std::string* replaced = nullptr);
 
+// Writes all of `bytes` to `fd`, again after a signal or a short write; 0 or
+// the error number.
+int WriteAll(int fd, std::string_view bytes);
+
 // True for a name of the form a save gives its temporary files.
 bool IsTemporaryName(std::string_view name);
 
