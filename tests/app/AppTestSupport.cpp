@@ -32,6 +32,14 @@ TempFolder::TempFolder()
     path_ = QFile::encodeName(dir_.path()).toStdString();
 }
 
+// QTemporaryDir cannot remove names that are not valid in the locale's
+// encoding (a test's "caf\xE9"): the folder goes by its bytes first.
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    fs::remove_all(fs::path(path_), ignored);
+}
+
 void TempFolder::Write(const std::string& relative, const std::string& bytes) const
 {
     const fs::path path = fs::path(path_) / relative;

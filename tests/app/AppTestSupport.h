@@ -36,6 +36,9 @@ class QStatusBar;
 class TempFolder {
 public:
     TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     // The folder's path, no trailing separator.
     const std::string& Path() const { return path_; }
     // Path() + "/" + relative.

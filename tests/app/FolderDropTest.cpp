@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <filesystem>
-
 class FolderDropTest : public QObject {
     Q_OBJECT
 private slots:
@@ -32,14 +30,13 @@ void FolderDropTest::init()
     web_->Write("site/a.htm", "");
     web_->Write("site/b.htm", "");
     web_->Write("other/c.htm", "");
-    web_->Write("caf\xE9/d.htm", ""); // QTemporaryDir cannot remove this name: cleanup() does
+    web_->Write("caf\xE9/d.htm", "");
     w_ = std::make_unique<TestWindow>(program_->Path());
 }
 
 void FolderDropTest::cleanup()
 {
     w_.reset();
-    std::filesystem::remove_all(web_->Path());
     web_.reset();
     program_.reset();
 }
