@@ -22,7 +22,16 @@
 //    "post" and the like is not set aside by its name, and no element that
 //    holds more than half of the page's prose is set aside at all: a
 //    wrapper named "with-sidebar" may hold the article too, and broken
-//    markup may leave a header open around the whole page.
+//    markup may leave a header open around the whole page. The id of a
+//    document's section, table or figure is not read: documentation tools
+//    make it of the heading ("replication-subscription-slot").
+//
+// 2a. Documentation. A page whose <meta name="generator"> names a
+//    documentation tool (Docutils for Sphinx, DocBook, Doxygen, MkDocs and
+//    the like) is all content and the steps below do not run: a manual
+//    keeps its text, the sidebar with its own table of contents and its
+//    footer; only its navigation bars go (short blocks marked as
+//    navigation, or set aside as above and mostly links).
 //
 // 3. The container. Every paragraph-like element outside the boilerplate
 //    (p, pre, td, blockquote, and a div or section with text of its own)
@@ -63,6 +72,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -240,6 +250,30 @@ int NameWeight(std::string_view marks)
     return weight;
 }
 
+// Generators of documentation, as their <meta name="generator"> names them.
+constexpr std::string_view kDocumentationTools[] = {
+    "docutils", "sphinx", "docbook", "doxygen", "mkdocs", "rustdoc", "javadoc", "makeinfo", "texi2any",
+    "texi2html", "asciidoctor", "docusaurus", "vuepress", "gitbook", "antora",
+};
+
+bool MadeByDocumentationTool(std::string_view generator)
+{
+    return std::any_of(std::begin(kDocumentationTools), std::end(kDocumentationTools),
+                       [&](std::string_view tool) { return generator.find(tool) != std::string_view::npos; });
+}
+
+// Whether one of the names begins with "nav" or has it as a word:
+// "navheader", "mobile-nav", "nav_links".
+bool NavigationNamed(std::string_view marks)
+{
+    for (std::size_t at = marks.find("nav"); at != std::string_view::npos; at = marks.find("nav", at + 1)) {
+        const char before = at > 0 ? marks[at - 1] : ' ';
+        if (before == ' ' || before == '-' || before == '_')
+            return true;
+    }
+    return false;
+}
+
 struct Counts {
     std::uint32_t chars = 0;     // visible characters
     std::uint32_t linkChars = 0; // of them inside links
@@ -293,12 +327,16 @@ public:
     {
         Count();
         Classify();
+        std::vector<Shown> shown(elements_.size(), Shown::No);
+        if (MadeByDocumentationTool(page_.Generator())) {
+            ShowAllButBars(shown);
+            return shown;
+        }
         for (std::uint32_t e = 0; e < elements_.size(); ++e)
             Score(e);
         std::uint32_t top = TopCandidate();
         if (top != kNoElement)
             top = Climbed(top);
-        std::vector<Shown> shown(elements_.size(), Shown::No);
         if (top == kNoElement || counts_[top].chars < kLeastArticle) {
             ShowAllButNavigation(shown);
             return shown;
@@ -345,6 +383,7 @@ private:
     static constexpr double kTailLinks = 0.3;           // link density of a block of text that ends the content
     static constexpr double kCleanDensity = 0.5;        // link density of a block of links
     static constexpr double kHoldsArticle = 0.5;        // share of the page's prose no boilerplate holds
+    static constexpr std::uint32_t kBarChars = 400;     // characters of a navigation bar at most
     static constexpr double kClimb = 1.3;               // more prose around the container that moves it up
 
     void Count()
@@ -640,7 +679,9 @@ private:
         for (const std::uint32_t root : content) {
             for (std::uint32_t e = root; e <= counts_[root].lastInside; ++e) {
                 const Counts& c = counts_[e];
-                if (shown[e] == Shown::Yes && (ProseParagraph(c) || ContentBlock(e)))
+                // The block that ends last: a table's, not its longest cell's.
+                if (shown[e] == Shown::Yes && (ProseParagraph(c) || ContentBlock(e)) &&
+                    (lastProse == kNoElement || elements_[e].end > elements_[lastProse].end))
                     lastProse = e;
             }
         }
@@ -742,6 +783,32 @@ private:
             shown[e] = Shown::Yes;
             ++e;
         }
+    }
+
+    // Every element but the navigation bars: short blocks that the page
+    // marks as navigation, or that it sets aside (step 2) and are mostly
+    // links. A document's footer and the sidebar that holds its own table
+    // of contents are part of it.
+    void ShowAllButBars(std::vector<Shown>& shown) const
+    {
+        for (std::uint32_t e = 0; e < elements_.size();) {
+            if (NavigationBar(e)) {
+                e = counts_[e].lastInside + 1;
+                continue;
+            }
+            shown[e] = Shown::Yes;
+            ++e;
+        }
+    }
+
+    bool NavigationBar(std::uint32_t e) const
+    {
+        const Counts& c = counts_[e];
+        if (c.chars > kBarChars)
+            return false;
+        if (kinds_[e] == Kind::Nav || NavigationNamed(elements_[e].marks))
+            return true;
+        return c.boilerplate && LinkDensity(c) > kCleanDensity;
     }
 
     using Event = readable::Event;

@@ -1,6 +1,10 @@
 #include "engine/PageEvents.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <strings.h>
 
 namespace engine::readable {
 
@@ -8,12 +12,26 @@ namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// Classes that documentation tools give a section of a document or one of
+// its numbered tables, figures and examples.
+constexpr std::string_view kSectionClasses[] = {
+    "section", "sect1",   "sect2",  "sect3", "sect4",   "sect5",   "refsect1", "refsect2",
+    "refsect3", "chapter", "appendix", "table", "figure", "example", "simplesect",
+};
+
+bool SectionClass(const char* value)
+{
+    return std::find(std::begin(kSectionClasses), std::end(kSectionClasses), std::string_view(value)) !=
+           std::end(kSectionClasses);
+}
+
 // The attributes that tell what an element is for, lower-cased, each
 // value between blanks: " main-story article-body main " for
 // class="main-story article-body" id="main". The id of a section (a section
-// element, or one of class "section") is left out: documentation tools make
-// it of the section's heading ("menus", "comments", "search"), which says
-// nothing of what the section is for.
+// element, or one of a section's classes above) is left out: documentation
+// tools make it of the section's heading ("menus", "comments", "search",
+// "event-trigger-by-command-tag"), which says nothing of what the section
+// is for.
 std::string MarksOf(Attributes attributes, bool section)
 {
     std::string marks;
@@ -21,7 +39,7 @@ std::string MarksOf(Attributes attributes, bool section)
         return marks;
     for (Attributes a = attributes; a[0] && !section; a += 2) {
         section = a[1] && std::strcmp(reinterpret_cast<const char*>(a[0]), "class") == 0 &&
-                  std::strcmp(reinterpret_cast<const char*>(a[1]), "section") == 0;
+                  SectionClass(reinterpret_cast<const char*>(a[1]));
     }
     for (Attributes a = attributes; a[0]; a += 2) {
         const char* name = reinterpret_cast<const char*>(a[0]);
@@ -39,6 +57,27 @@ std::string MarksOf(Attributes attributes, bool section)
             marks.push_back(' ');
     }
     return marks;
+}
+
+// The content of a <meta name="generator">, lower-cased; "" for another meta.
+std::string GeneratorOf(Attributes attributes)
+{
+    const char* content = nullptr;
+    bool generator = false;
+    for (Attributes a = attributes; a && a[0]; a += 2) {
+        const char* name = reinterpret_cast<const char*>(a[0]);
+        const char* value = reinterpret_cast<const char*>(a[1]);
+        if (!value)
+            continue;
+        if (std::strcmp(name, "name") == 0)
+            generator = strcasecmp(value, "generator") == 0;
+        else if (std::strcmp(name, "content") == 0)
+            content = value;
+    }
+    std::string tool;
+    for (const char* c = generator ? content : nullptr; c && *c; ++c)
+        tool.push_back(AsciiLower(*c));
+    return tool;
 }
 
 std::int32_t StartOf(Attributes attributes)
@@ -87,6 +126,8 @@ std::uint16_t PageEvents::Intern(std::string_view name)
 
 void PageEvents::Start(std::string_view name, Attributes attributes)
 {
+    if (name == "meta" && generator_.empty())
+        generator_ = GeneratorOf(attributes);
     if (leftOutDepth_ > 0 || LeftOut(name, attributes)) {
         ++leftOutDepth_;
         return;

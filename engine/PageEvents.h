@@ -82,6 +82,9 @@ public:
     }
     // How many element names the page has: each Element::name is below it.
     std::size_t NameCount() const { return names_.size(); }
+    // The tool that made the page, as its first <meta name="generator">
+    // names it, lower-cased ("" when none does).
+    const std::string& Generator() const { return generator_; }
 
     // How an element is given again: with all it holds (but what is marked
     // otherwise inside it), not at all, or as a frame: its start and end and
@@ -107,6 +110,7 @@ private:
     std::size_t budget_;
     std::size_t marksSize_ = 0; // bytes of the elements' marks
     bool overflowed_ = false;
+    std::string generator_;
     bool keepAttributes_ = false;
 };
 

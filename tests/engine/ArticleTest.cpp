@@ -145,6 +145,48 @@ TEST(ArticleText, KeepsTheArticleOfAPageCutIntoBoxes)
     EXPECT_EQ(Article(page, 1000), want);
 }
 
+// A page made by a documentation tool is all content: it keeps its text,
+// its own table of contents in the sidebar and its footer; only its
+// navigation bars go.
+TEST(ArticleText, ADocumentationToolsPageLosesOnlyItsNavigationBars)
+{
+    std::string contents;
+    for (int i = 1; i <= 12; ++i)
+        contents += "<li><a href=#s" + std::to_string(i) + ">Section " + std::to_string(i) +
+                    " of the reference, with its examples</a></li>";
+    const std::string bar = "<div class=related role=navigation><a href=i.html>index</a> | <a href=n.html>"
+                            "next</a> | <a href=p.html>previous</a></div>";
+    const std::string page =
+        "<head><title>fnmatch</title><meta name=generator content=\"Docutils 0.19\"></head><body>" + bar +
+        "<div class=body><h1>fnmatch</h1><p>" + kProse1 + "</p><ul><li><a href=g.html>glob</a></li></ul>"
+        "<pre>fnmatch('a.txt', '*.txt')</pre></div><div class=sphinxsidebar role=navigation><h3>Table of "
+        "Contents</h3><ul>" + contents + "</ul></div>" + bar +
+        "<div class=footer>Copyright 2001, the authors. <a href=l.html>License</a>. Made with a tool."
+        "</div></body>";
+    std::string withoutBars = page;
+    for (std::size_t at; (at = withoutBars.find(bar)) != std::string::npos;)
+        withoutBars.erase(at, bar.size());
+    EXPECT_EQ(Article(page), Whole(withoutBars));
+}
+
+// The id of a document's section or table is named after its heading
+// ("...-subscription-slot", "...-by-command-tag") and does not set it aside.
+TEST(ArticleText, KeepsSectionsWhoseIdsNameBoilerplate)
+{
+    const std::string page =
+        "<title>Subscription</title><div class=navheader><a href=p.html>Prev</a> <a href=n.html>Next</a></div>"
+        "<div class=sect1 id=REPLICATION-SUBSCRIPTION><h2>Subscription</h2><p>" + kProse1 + "</p><p>" +
+        kProse2 + "</p><div class=sect2 id=REPLICATION-SUBSCRIPTION-SLOT><h3>Slots</h3><p>" + kProse3 +
+        "</p><div class=table id=EVENTS-BY-COMMAND-TAG><table><tr><td>ALTER TABLE, when the table is "
+        "rewritten and its indexes are built again from the new rows of the table</td><td>X</td></tr></table></div></div>"
+        "</div>";
+    const StringList want = {"Subscription", "", "Subscription", "", kProse1, "", kProse2, "", "Slots", "",
+                             kProse3, "",
+                             "ALTER TABLE, when the table is rewritten and its indexes are built again from the "
+                             "new rows of the table X"};
+    EXPECT_EQ(Article(page, 1000), want);
+}
+
 // The article of a page read in blocks, as a run reads it, is the article
 // of the page given whole, in UTF-8 and in a charset detected from all of it.
 TEST(ArticleText, BlocksGiveTheArticleOfTheWholePage)
