@@ -826,12 +826,21 @@ struct Writer::State {
             AddBlank();
         std::string code = text.substr(lead, text.size() - lead - tail);
         // A code span right after another would make one run of their
-        // backticks: the two are written as one.
-        // (Not when a span begins between them: it would begin inside.)
-        const bool spanBetween = std::any_of(opens.begin(), opens.end(), [this](const Open& o) {
+        // backticks: the two are written as one. An emphasis that begins
+        // between them begins before both instead: its delimiter between
+        // them would be taken back if it closed before a letter, and the
+        // backticks would meet again. (A link between them keeps its '['
+        // there: they never meet.)
+        const auto between = [this](const Open& o) {
             return o.pos != kNone && o.pos > lastCode.begin && o.pos <= lastCode.end;
-        });
-        if (lead == 0 && lastCode.end != 0 && lastCode.end == inlineText.size() && !spanBetween) {
+        };
+        const bool linkBetween =
+            std::any_of(opens.begin(), opens.end(), [&](const Open& o) { return o.kind == Kind::Link && between(o); });
+        if (lead == 0 && lastCode.end != 0 && lastCode.end == inlineText.size() && !linkBetween) {
+            for (Open& o : opens) {
+                if (between(o))
+                    o.pos = lastCode.begin;
+            }
             inlineText.resize(lastCode.begin);
             code = lastCode.text + code;
         }

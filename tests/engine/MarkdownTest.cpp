@@ -185,8 +185,11 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         {"<p><em><del>x)</del></em>y <em>a.</em><em>b</em></p>", {"x)y a.*b*"}},
         // Between two punctuation marks inside an emphasis, '_' (a '*'
         // there could close the emphasis around it).
-        {"<p><em><b><code>a</code></b> <code>b</code><b><code>c</code></b><code>d</code></em></p>",
-         {"***`a`** `b`__`c`__`d`*"}},
+        {"<p><em><b><code>a</code></b> b.<b><code>c</code></b><code>d</code></em></p>", {"***`a`** b.__`c`__`d`*"}},
+        // Code spans on either side of an emphasis's opening delimiter are
+        // one, the emphasis around both: taken back before the letter, it
+        // would leave their backticks side by side.
+        {"<p><code>a<i>b</code>c</p>", {"`ab`c"}},
         // A run of backticks too long for a code span's fence: text.
         {"<p>a <code>" + std::string(80, '`') + "</code></p>", {"a " + escapedTicks}},
         // Text between a table's rows: the table is written as its blocks.
