@@ -3,6 +3,7 @@
 #include "engine/MarkdownWriter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine::markdown {
 
@@ -24,6 +25,7 @@ void Writer::State::FlushLeaf()
         CloseSpan(*it);
     std::string text = std::move(inlineText);
     inlineText.clear();
+    const bool shows = std::exchange(inlineShows, false);
     closers.clear();
     lastCode.end = 0;
     for (Open& o : opens) {
@@ -44,7 +46,7 @@ void Writer::State::FlushLeaf()
             const std::size_t run = text.find_last_not_of('#');
             text.insert(run == std::string::npos ? 0 : run + 1, 1, '\\');
         }
-        WriteBlock({std::string(heading, '#') + " " + text});
+        WriteBlock({std::string(heading, '#') + " " + text}, shows);
         return;
     }
     std::vector<std::string> out;
@@ -66,7 +68,7 @@ void Writer::State::FlushLeaf()
         }
         at = stop + 1;
     }
-    WriteBlock(out);
+    WriteBlock(out, shows);
     paragraphLast = !out.empty();
     paragraphDepth = containers.size();
 }

@@ -3,6 +3,8 @@
 #include "engine/MarkdownWriter.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace engine::markdown {
 
@@ -15,6 +17,7 @@ void Writer::State::SettleText()
         pending.erase(0, 1);
     if (!pending.empty())
         CheckLastCloser(pending);
+    inlineShows = inlineShows || ShowsWords(pending);
     inlineText += Escaped(pending, last, pipes);
     pending.clear();
 }
@@ -31,6 +34,7 @@ void Writer::State::SettleCode()
         return;
     }
     const std::size_t tail = text.size() - 1 - text.find_last_not_of(' ');
+    inlineShows = inlineShows || ShowsWords(text);
     if (lead > 0)
         AddBlank();
     std::string code = text.substr(lead, text.size() - lead - tail);
@@ -173,8 +177,16 @@ void Writer::State::CloseSpan(const Open& open)
         closers.clear();
         return;
     }
-    // Those closed right before this one stay to be checked with it.
-    std::erase_if(closers, [&](const Closer& c) { return c.end != to; });
+    // Those closed right before this one stay to be checked with it: the
+    // closing delimiters that end where the next begins, up to this one's
+    // (an emphasis closed inside one that closed right before).
+    std::size_t edge = to;
+    std::vector<Closer> chain;
+    for (auto it = closers.rbegin(); it != closers.rend() && it->end == edge; ++it) {
+        chain.insert(chain.begin(), *it);
+        edge = it->end - it->length;
+    }
+    closers = std::move(chain);
     for (Closer& c : closers) {
         c.from += c.from >= from ? d : 0;
         c.end += d;

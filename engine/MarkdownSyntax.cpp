@@ -6,6 +6,20 @@
 
 namespace engine::markdown {
 
+bool ShowsWords(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) <= ' ')
+            continue;
+        if (text.compare(i, 2, "\xC2\xA0") == 0) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 std::size_t CharsOf(std::string_view text)
 {
     std::size_t n = 0;

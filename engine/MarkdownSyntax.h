@@ -25,6 +25,9 @@ inline bool IsAsciiPunct(char c)
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 
+// True when `text` holds a character that readable text shows: one that is
+// not a blank, a control character or a no-break space.
+bool ShowsWords(std::string_view text);
 // Characters of the UTF-8 `text` (bytes that do not continue a character).
 std::size_t CharsOf(std::string_view text);
 // The length of the longest run of `c` in `text`.

@@ -45,8 +45,9 @@ void Writer::State::WriteTable()
             CloseSpan(*it);
         std::string t = std::move(inlineText);
         inlineText.clear();
-    closers.clear();
-    lastCode.end = 0;
+        inlineShows = false;
+        closers.clear();
+        lastCode.end = 0;
         for (Open& o : opens) {
             if (o.pos != kNone)
                 o.pos = 0;

@@ -127,7 +127,8 @@ struct Writer::State {
     const Container* FirstPendingItem() const;
 
     // Writes a block's lines, after a blank line where blocks need one;
-    // `words`: it shows text (not a rule, say).
+    // `words`: it shows text that readable text shows (not a rule, an
+    // image or no-break spaces, say).
     void WriteBlock(const std::vector<std::string>& block, bool words = true);
     void EmitLine(std::string_view content, bool blank);
     void WritePre();
@@ -167,6 +168,7 @@ struct Writer::State {
     char lastDelimiter = '-';
 
     std::string inlineText; // the block under way, in Markdown
+    bool inlineShows = false; // it holds text that readable text shows (not only an image or blanks)
     std::string pending;    // its text not yet escaped
     std::string codeText;   // a code span's text under way
     std::vector<Open> opens;
