@@ -70,7 +70,7 @@ struct Writer::State {
         return cell;
     }
 
-    // --- the events (Markdown.cpp) ------------------------------------------
+    // --- the events (Markdown.cpp) -------------------------------------------
 
     void Start(std::string_view name, readable::Attributes attributes);
     void End(std::string_view name);
@@ -80,7 +80,7 @@ struct Writer::State {
     void OnEnd(Kind kind);
     void OnText(std::string_view text);
 
-    // --- inline text (MarkdownInline.cpp) -----------------------------------
+    // --- inline text (MarkdownInline.cpp) ------------------------------------
 
     char LastWritten() const { return inlineText.empty() ? 0 : inlineText.back(); }
 
@@ -97,6 +97,7 @@ struct Writer::State {
     // it is taken back and its content left plain. So are those it closed
     // right after (their closing delimiters then meet the letter too).
     void CheckLastCloser(const std::string& next);
+
     static std::size_t BlankAt(const std::string& text, std::size_t at);
     static std::size_t BlankBefore(const std::string& text, std::size_t at);
 
@@ -108,6 +109,7 @@ struct Writer::State {
 
     // A '!' written just before a '[' at `at` would make it an image.
     void EscapeBang(std::size_t at);
+
     void Image(const Attrs& a);
     void HardBreak();
 
@@ -120,6 +122,7 @@ struct Writer::State {
     // Appends the lines of `line` filled to the width, never broken before
     // a word that would begin a block.
     void Fill(const std::string& line, std::vector<std::string>& out) const;
+
     std::size_t PrefixWidth() const;
 
     // The outermost item whose marker is still to be written: the line
@@ -130,10 +133,11 @@ struct Writer::State {
     // `words`: it shows text that readable text shows (not a rule, an
     // image or no-break spaces, say).
     void WriteBlock(const std::vector<std::string>& block, bool words = true);
+
     void EmitLine(std::string_view content, bool blank);
     void WritePre();
 
-    // --- list items (MarkdownLists.cpp) ---------------------------------------
+    // --- list items (MarkdownLists.cpp) --------------------------------------
 
     void StartItem();
     void EndItem();
@@ -147,9 +151,10 @@ struct Writer::State {
     // text outside its cells (a caption, say) between cells with text: a
     // pipe table could not give them in the page's order.
     static bool LaysOutBlocksOf(const std::vector<Kept>& events, const std::string& text);
+
     void ReplayKept(const Kept& k, const Attrs& a, const std::string& text);
 
-    // --- the page (Markdown.cpp) ------------------------------------------------
+    // --- the page (Markdown.cpp) ---------------------------------------------
 
     void SetBase(std::string_view href);
     LineText Finish();
