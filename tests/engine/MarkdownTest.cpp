@@ -162,6 +162,10 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         {"<body><li><dl><dt><li></li><blockquote>q</blockquote>", {"- *", "  >", "  > q"}},
         {"<body><li><hr><b><li></b>x", {"- ___", "  -", "", "  x"}},
         {"<body><li><blockquote><li></li></blockquote>x", {"- > -", "", "  x"}},
+        // No-break spaces or an image show no words: the item they begin
+        // has not shown its marker, and an empty item in it is kept.
+        {"<li><div>&nbsp;<li></li></div>x", {"- \xC2\xA0", "", "  -", "", "  x"}},
+        {"<li><div><img src=i.png><li></li></div>x", {"- ![](i.png)", "", "  -", "", "  x"}},
         // An item outside any list ends only its own list.
         {"<li>a<ol start=7><li>b</li><li>c</li></ol></li><p>d</p>", {"- a", "", "  7. b", "  8. c", "", "d"}},
         // A list that cannot interrupt a paragraph begins a line of markers.
@@ -183,10 +187,16 @@ TEST(MarkdownText, OddNestingsKeepTheirWords)
         // Emphasis taken back before a letter, with those it closed around
         // and whatever follows it.
         {"<p><em><del>x)</del></em>y <em>a.</em><em>b</em></p>", {"x)y a.*b*"}},
+        // Taken back with the emphasis closed inside one that closed
+        // right before it.
+        {"<p><del><b><em>*</em></b></del>x_y</p>", {"\\*x_y"}},
         // Between two punctuation marks inside an emphasis, '_' (a '*'
         // there could close the emphasis around it).
-        {"<p><em><b><code>a</code></b> <code>b</code><b><code>c</code></b><code>d</code></em></p>",
-         {"***`a`** `b`__`c`__`d`*"}},
+        {"<p><em><b><code>a</code></b> b.<b><code>c</code></b><code>d</code></em></p>", {"***`a`** b.__`c`__`d`*"}},
+        // Code spans on either side of an emphasis's opening delimiter are
+        // one, the emphasis around both: taken back before the letter, it
+        // would leave their backticks side by side.
+        {"<p><code>a<i>b</code>c</p>", {"`ab`c"}},
         // A run of backticks too long for a code span's fence: text.
         {"<p>a <code>" + std::string(80, '`') + "</code></p>", {"a " + escapedTicks}},
         // Text between a table's rows: the table is written as its blocks.
