@@ -21,6 +21,7 @@ constexpr const char* kReadableKey = "Readable Text";
 constexpr const char* kArticleKey = "Article Only";
 constexpr const char* kMarkdownOutputKey = "Markdown Output";
 constexpr const char* kMarkdownInputKey = "Markdown Input";
+constexpr const char* kIntoTargetKey = "Write Into Target";
 
 // A value with a line break (a folder may be named so) is not written: in
 // the file it would end its line and could set other keys. The key keeps
@@ -59,6 +60,7 @@ SavedSettings AppSettings::Read() const
     s.article = platform::ReadProfileString(path_, kOptions, kArticleKey, "0") == "1";
     s.markdownOutput = platform::ReadProfileString(path_, kOptions, kMarkdownOutputKey, "0") == "1";
     s.markdownInput = platform::ReadProfileString(path_, kOptions, kMarkdownInputKey, "0") == "1";
+    s.intoTarget = platform::ReadProfileString(path_, kOptions, kIntoTargetKey, "0") == "1";
     return s;
 }
 
@@ -81,4 +83,5 @@ void AppSettings::Write(const SavedSettings& s) const
     writeBox(kArticleKey, s.article);
     writeBox(kMarkdownOutputKey, s.markdownOutput);
     writeBox(kMarkdownInputKey, s.markdownInput);
+    writeBox(kIntoTargetKey, s.intoTarget);
 }

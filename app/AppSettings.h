@@ -13,6 +13,7 @@ struct SavedSettings {
     bool article = false;  // the article box
     bool markdownOutput = false; // the Markdown box of HTML to text
     bool markdownInput = false;  // the Markdown box of text to HTML
+    bool intoTarget = false;     // the box that writes into the target folder
 };
 
 class AppSettings {
@@ -25,8 +26,8 @@ public:
     // Missing file or keys give the defaults of SavedSettings; a line width
     // that is not a whole number gives 75.
     SavedSettings Read() const;
-    // Writes the four keys, and the keys of the readable-text, article and
-    // Markdown boxes each when its box is on or the file has that key already (a file of
+    // Writes the four keys, and the keys of the readable-text, article,
+    // Markdown and into-target boxes each when its box is on or the file has that key already (a file of
     // a window that never had the box on stays as it was); makes the
     // file's folder when needed. Throws
     // platform::FileError when the file cannot be written.

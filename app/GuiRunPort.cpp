@@ -187,11 +187,12 @@ void GuiRunPort::PointList(const std::optional<std::string>& text, const std::op
 // GUI thread: the run
 // ---------------------------------------------------------------------------
 
-void GuiRunPort::BeginRun()
+void GuiRunPort::BeginRun(bool intoTarget)
 {
     std::lock_guard lock(mutex_);
     posted_.BeginRun();
     skipped_ = 0;
+    intoTarget_ = intoTarget;
 }
 
 std::int32_t GuiRunPort::SkippedCount() const
@@ -297,17 +298,20 @@ std::string GuiRunPort::ResultFolderText()
 
 void GuiRunPort::EnterFolder(const std::string& folder)
 {
+    std::optional<std::string> result;
     {
         std::lock_guard lock(mutex_);
         if (IsCutOff())
             return;
         if (mirror_.sourceText == folder) { // the list stays as it is shown
-            mirror_.resultText = folder;
+            if (!intoTarget_)
+                mirror_.resultText = folder;
             posted_.Post(PostedWrites::Kind::Folders);
             return;
         }
+        result = intoTarget_ ? std::nullopt : std::optional<std::string>(folder);
     }
-    PointList(folder, folder, true);
+    PointList(folder, result, true);
 }
 
 engine::Direction GuiRunPort::Direction()

@@ -81,7 +81,9 @@ public:
 
     // --- GUI thread: the run ---
     // A new run begins: what an earlier run posted is dropped from now on.
-    void BeginRun();
+    // `intoTarget`: the run writes into the target folder's tree, and
+    // entering a folder leaves the result-folder text as it is.
+    void BeginRun(bool intoTarget = false);
     // Cuts the run off: the worker reads the window as it stands now, its
     // posted writes are dropped, StopRequested() is true. A second call
     // changes nothing.
@@ -148,6 +150,7 @@ private:
     Mirror frozen_;
     std::atomic<std::int32_t> charsPerLine_{75};
     std::int32_t skipped_ = 0;
+    bool intoTarget_ = false; // of the run
 
     // Worker only: the names the current folder's pass converts.
     FileNames passNames_;

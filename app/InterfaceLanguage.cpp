@@ -16,7 +16,7 @@
 #include <iterator>
 #include <optional>
 
-const LanguageKey kLanguageKeys[31] = {
+const LanguageKey kLanguageKeys[32] = {
     // Menus
     {"MFile->Caption", "MFile"},
     {"MExit->Caption", "MExit"},
@@ -33,6 +33,7 @@ const LanguageKey kLanguageKeys[31] = {
     {"LabelResultFolder->Caption", "LabelResultFolder"},
     {"ButtonSourceFolder->Caption", "ButtonSourceFolder"},
     {"ButtonResultFolder->Caption", "ButtonResultFolder"},
+    {"CheckBoxIntoTarget->Caption", "CheckBoxIntoTarget", false, texts::kIntoTargetCaption.data()},
     // Files, line width, direction, subfolders, readable text, article,
     // Markdown, Convert. A filter list that differs from the current one (ASCII case
     // ignored) rebuilds the file-type box and chooses its first entry; the

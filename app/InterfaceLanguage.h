@@ -59,7 +59,7 @@ struct LanguageKey {
 };
 
 // The keys in the order they are read.
-extern const LanguageKey kLanguageKeys[31];
+extern const LanguageKey kLanguageKeys[32];
 
 // One text of a language file that the window builds lines from; a missing
 // key gives the `defined` text.

@@ -47,7 +47,8 @@ void RunController::StopRun()
 
 void RunController::Start()
 {
-    port_.BeginRun();
+    converter_.IntoFolder = window_.RunTarget();
+    port_.BeginRun(!converter_.IntoFolder.empty());
     converter_.BeginRun(window_.RunSource());
     state_ = State::Running;
     GuiRunPort& port = port_;

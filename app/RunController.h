@@ -35,6 +35,9 @@ public:
     virtual void EnableConvert(bool enabled) = 0;
     // The source-folder text a run starts from.
     virtual std::string RunSource() = 0;
+    // The target folder whose tree the run writes into
+    // (engine::Converter::IntoFolder); empty: beside the inputs.
+    virtual std::string RunTarget() { return {}; }
 };
 
 class RunController {

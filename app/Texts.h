@@ -46,6 +46,8 @@ inline constexpr std::string_view kUnreadableFolder = "Cannot read folder %1: %2
 // skipped (said of any count alike), how many folders it could not read.
 inline constexpr std::string_view kSkippedFiles = "%1 skipped";
 inline constexpr std::string_view kUnreadableFolders = "%1 folders could not be read";
+// The box that sends a run's outputs into the target folder's tree.
+inline constexpr std::string_view kIntoTargetCaption = "Write into the target folder";
 // The readable-text box.
 inline constexpr std::string_view kReadableCaption = "Readable text";
 // The article box, under it.

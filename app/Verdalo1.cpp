@@ -45,9 +45,9 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     setWindowTitle(texts::Shown(texts::Local(texts::kWindowTitle)));
 
     // A fixed frame with a minimise box and no maximise box; the client
-    // area below the menu bar is 362 x 353, the status bar its last 19 rows
+    // area below the menu bar is 362 x 377, the status bar its last 19 rows
     // (three rows more than the plain window, for the readable-text,
-    // article and Markdown boxes).
+    // article and Markdown boxes, and one more for the into-target box).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
@@ -59,8 +59,8 @@ TForm1::TForm1(engine::FileStore& files, QWidget* parent)
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     ui_->StatusBar1->addWidget(statusLabel_, 1);
     ui_->StatusBar1->setFixedHeight(19);
-    ui_->ClientArea->setFixedSize(362, 334);
-    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 353);
+    ui_->ClientArea->setFixedSize(362, 358);
+    setFixedSize(362, ui_->MainMenu1->sizeHint().height() + 377);
 
     Wire();
     // The file list's mask comes with the first entry of the filter list.
@@ -189,6 +189,7 @@ void TForm1::FormCreate()
     ui_->CheckBoxArticle->setChecked(saved.article);
     ui_->CheckBoxMarkdownOutput->setChecked(saved.markdownOutput);
     ui_->CheckBoxMarkdownInput->setChecked(saved.markdownInput);
+    ui_->CheckBoxIntoTarget->setChecked(saved.intoTarget);
 
     LoadLanguage(languageName_);
     ui_->EditSourceFolder->SetText(programFolder_);
@@ -207,6 +208,7 @@ void TForm1::FormDestroy()
     saved.article = ui_->CheckBoxArticle->isChecked();
     saved.markdownOutput = ui_->CheckBoxMarkdownOutput->isChecked();
     saved.markdownInput = ui_->CheckBoxMarkdownInput->isChecked();
+    saved.intoTarget = ui_->CheckBoxIntoTarget->isChecked();
     AppSettings(executablePath_, settingsPath_.empty() ? settingsPathOverride_ : settingsPath_).Write(saved);
 }
 
@@ -260,6 +262,11 @@ void TForm1::EnableConvert(bool enabled) { ui_->ButtonConvert->setEnabled(enable
 
 std::string TForm1::RunSource() { return ui_->EditSourceFolder->Text(); }
 
+std::string TForm1::RunTarget()
+{
+    return ui_->CheckBoxIntoTarget->isChecked() ? ui_->EditResultFolder->Text() : std::string();
+}
+
 void TForm1::RunCompleted()
 {
     // Presses waiting in the queue come first; one that stops the run has
@@ -276,13 +283,16 @@ void TForm1::ReturnToIdle()
 {
     ui_->ProgressBar1->setValue(0);
     // The mirror may hold a folder the stopped walk entered and the window
-    // never showed: both follow the run's source folder.
+    // never showed: both follow the run's source folder, but for the target
+    // folder of a run into its tree, which the run left as it was.
     const std::string& root = engine_.SourceRoot;
     ui_->EditSourceFolder->SetText(root);
     if (port_.Folders().sourceText != root)
         port_.SetSourceFolderText(root);
-    ui_->EditResultFolder->SetText(root);
-    port_.SetResultFolderText(root);
+    if (engine_.IntoFolder.empty()) {
+        ui_->EditResultFolder->SetText(root);
+        port_.SetResultFolderText(root);
+    }
     port_.Reread();
     ShowFolderView();
     ui_->ButtonConvert->setText(texts::Shown(texts_.convertCaption));

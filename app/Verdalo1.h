@@ -120,6 +120,7 @@ private:
     void ShowFailed(const std::string& error) override;
     void EnableConvert(bool enabled) override;
     std::string RunSource() override;
+    std::string RunTarget() override;
 
     std::unique_ptr<Ui::TForm1> ui_;
     GuiRunPort port_;

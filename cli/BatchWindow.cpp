@@ -2,6 +2,7 @@
 
 #include "platform/FileError.h"
 #include "platform/FileMask.h"
+#include "platform/MakeFolders.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@
 namespace cli {
 
 BatchWindow::BatchWindow(BatchSettings settings, const std::string& sourceFolder, std::atomic<bool>& stop)
-    : settings_(std::move(settings)), source_(sourceFolder), result_(sourceFolder), stop_(stop)
+    : settings_(std::move(settings)), source_(sourceFolder),
+      result_(settings_.into.empty() ? sourceFolder : settings_.into), stop_(stop)
 {
     ReadList();
 }
@@ -62,7 +64,8 @@ bool BatchWindow::EnterListedFolder(const std::string& folder, const std::vector
 
 void BatchWindow::EnterFolder(const std::string& folder, const std::vector<std::string>* plainFiles)
 {
-    result_ = folder;
+    if (settings_.into.empty())
+        result_ = folder;
     if (folder != source_) {
         source_ = folder;
         if (plainFiles)
@@ -241,6 +244,10 @@ platform::StringList DryRunStore::Load(const std::string& path)
 void DryRunStore::Save(const engine::OutputLines&, const std::string& path)
 {
     // What the real save would refuse, the plan shows as skipped too.
+    if (!root_.empty()) {
+        const std::size_t slash = path.rfind('/');
+        platform::MakeFoldersBelow(root_, path.substr(0, slash == 0 ? 1 : slash), false);
+    }
     struct stat st {};
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))

@@ -29,6 +29,7 @@ struct BatchSettings {
     bool article = false;  // --article
     std::int32_t charsPerLine = 75; // --width
     bool markdown = false; // --markdown
+    std::string into;      // --into: the result-folder text, kept through the run
 };
 
 class BatchWindow final : public engine::WindowPort {
@@ -119,6 +120,7 @@ public:
     platform::StringList Load(const std::string& path) override;
     void Save(const engine::OutputLines& lines, const std::string& path) override;
     void PrepareFolder(const std::string& folder) override { engine::DiskFiles().PrepareFolder(folder); }
+    void WriteBelow(const std::string& root) override { engine::DiskFiles().WriteBelow(root); }
     void SyncFolders(const std::vector<std::string>& folders) override { engine::DiskFiles().SyncFolders(folders); }
     void EndRun() override { engine::DiskFiles().EndRun(); }
     // Distinct files written (two inputs may share one output).
@@ -147,12 +149,14 @@ private:
 // output name taken by anything but a regular file is refused as the disk
 // store refuses it (platform::RefusedFile), so the pass reports the skip.
 // The names are always shell-escaped (ShownName), so that every line of the
-// plan is one conversion.
+// plan is one conversion. Into another tree, it makes no folder, but a link
+// or a file on the way to an output folder fails as the real run fails.
 class DryRunStore final : public engine::FileStore {
 public:
     std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override;
     platform::StringList Load(const std::string& path) override;
     void Save(const engine::OutputLines& lines, const std::string& path) override;
+    void WriteBelow(const std::string& root) override { root_ = root; }
 
     struct Planned {
         std::string input;
@@ -166,6 +170,7 @@ public:
 
 private:
     std::string lastInput_;
+    std::string root_; // of a run into another tree
     std::vector<Planned> plan_;
     std::map<std::string, std::string> firstInputOf_; // output -> first input
 };

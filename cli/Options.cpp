@@ -8,7 +8,8 @@ namespace {
 
 constexpr const char* kDescription =
     "Converts the HTML pages of a folder into text files (or text files into\n"
-    "HTML pages), each beside its input, the way a run of the Verdalo window does.\n"
+    "HTML pages), each beside its input (or, with --into, at the same place in\n"
+    "another tree), the way a run of the Verdalo window does.\n"
     "With - in place of FOLDER it converts one document from standard input to\n"
     "standard output; with --warc or --jsonl, a stream of pages into JSON Lines.";
 
@@ -76,6 +77,11 @@ void DescribeOptions(CLI::App& app, Options& o)
     app.add_flag("--unsafe-html", o.unsafeHtml,
                  "With --to-html --markdown: keep the notes' raw HTML and javascript: links, which are "
                  "otherwise left out");
+    app.add_option("--into", o.into,
+                   "Write each output into DIR at the path of its input relative to FOLDER, making the "
+                   "folders as needed, and leave FOLDER as it is; DIR and FOLDER must not lie inside "
+                   "each other")
+        ->option_text("DIR");
     app.add_flag("--dry-run", o.dryRun, "List what would be written and skipped; write nothing");
     app.add_option("--jobs", o.jobsText,
                    "Files converted at the same time (default: one for each processor); "

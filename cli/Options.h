@@ -31,6 +31,7 @@ struct Options {
     bool newer = false;
     std::string maxSizeText = "1G";
     std::string name;
+    std::string into;   // --into: the outputs under this folder, not beside their inputs
     std::string folder; // "-": filter standard input to standard output
     std::vector<std::string> warcFiles; // --warc: web archives to JSON Lines
     bool jsonl = false;                 // --jsonl: JSON Lines in and out

@@ -9,6 +9,7 @@
 
 #include "engine/Converter.h"
 #include "engine/FileWorkers.h"
+#include "engine/OutputTree.h"
 #include "engine/Transforms.h"
 #include "platform/FileError.h"
 #include "platform/FileMask.h"
@@ -99,8 +100,9 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, std::int32_t markdo
 
     const std::string source = AbsoluteFolder(o.folder);
     const engine::Direction direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
-    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article, width, o.markdown}, source,
-                            stopRequested);
+    const std::string into = o.into.empty() ? std::string() : AbsoluteFolder(o.into);
+    cli::BatchWindow window({direction, !o.noSubfolders, mask, o.readable, o.article, width, o.markdown, into},
+                            source, stopRequested);
     cli::CountingStore disk(window, jobs > 1 ? engine::FileWorkers::FilesInFlight(jobs) : 1);
     cli::DryRunStore plan;
     engine::FileStore& store = o.dryRun ? static_cast<engine::FileStore&>(plan) : disk;
@@ -109,6 +111,7 @@ int ConvertFolder(const cli::Options& o, std::int32_t width, std::int32_t markdo
     converter.MarkdownWidth = markdownWidth;
     converter.UnsafeHtml = o.unsafeHtml;
     converter.MaxFileSize = maxSize;
+    converter.IntoFolder = into;
     // The pass enters each folder with the scan's list of it.
     converter.Walk = engine::WalkMode::ScanFirstListingOnce;
     // A dry run reads and writes nothing: nothing to share out.
@@ -158,8 +161,8 @@ int ConvertStream(const CLI::App& app, const cli::Options& o, std::int32_t width
 {
     if (!o.warcFiles.empty() && o.jsonl)
         return UsageError("--warc and --jsonl are two inputs: give one");
-    if (!o.folder.empty() || o.noSubfolders || !o.mask.empty() || o.dryRun || o.newer)
-        return UsageError("--warc and --jsonl take no FOLDER, --no-subfolders, --mask, --dry-run or --newer");
+    if (!o.folder.empty() || o.noSubfolders || !o.mask.empty() || o.dryRun || o.newer || !o.into.empty())
+        return UsageError("--warc and --jsonl take no FOLDER, --no-subfolders, --mask, --dry-run, --newer or --into");
     if (!o.warcFiles.empty() && (o.toHtml || app.count("--name")))
         return UsageError("--warc reads HTML pages: --to-html and --name do not apply");
     cli::StreamRun run;
@@ -225,8 +228,8 @@ int main(int argc, char** argv)
     if (o.folder.empty())
         return UsageError("FOLDER is required (or --warc FILE..., or --jsonl)");
     if (o.folder == "-") {
-        if (o.noSubfolders || !o.mask.empty() || o.dryRun || !o.jobsText.empty() || o.newer)
-            return UsageError("--no-subfolders, --mask, --dry-run, --jobs and --newer need a FOLDER, not -");
+        if (o.noSubfolders || !o.mask.empty() || o.dryRun || !o.jobsText.empty() || o.newer || !o.into.empty())
+            return UsageError("--no-subfolders, --mask, --dry-run, --jobs, --newer and --into need a FOLDER, not -");
         engine::ConversionSettings settings;
         settings.direction = o.toHtml ? engine::Direction::TextToHtml : engine::Direction::HtmlToText;
         settings.charsPerLine = *width;
@@ -241,5 +244,13 @@ int main(int argc, char** argv)
         return UsageError("--name is for standard input (FOLDER -)");
     if (!platform::FolderExists(o.folder))
         return UsageError("folder does not exist: " + cli::Shown(o.folder, cli::NameStyleFor(STDERR_FILENO)));
+    if (!o.into.empty()) {
+        const cli::NameStyle style = cli::NameStyleFor(STDERR_FILENO);
+        if (std::filesystem::exists(o.into) && !platform::FolderExists(o.into))
+            return UsageError("--into: not a folder: " + cli::Shown(o.into, style));
+        if (const std::string conflict = engine::OutputTreeConflict(AbsoluteFolder(o.into), AbsoluteFolder(o.folder));
+            !conflict.empty())
+            return UsageError("--into: " + cli::Shown(o.into, style) + ": " + conflict);
+    }
     return ConvertFolder(o, *width, markdownWidth, jobs, *maxSize);
 }

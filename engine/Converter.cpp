@@ -1,14 +1,23 @@
 #include "engine/Converter.h"
 
 #include "engine/Conversion.h"
+#include "engine/OutputTree.h"
 #include "engine/Transforms.h"
 #include "engine/UpToDate.h"
 #include "platform/DirSearch.h"
+#include "platform/FileError.h"
+#include "platform/MakeFolders.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
 
 namespace engine {
+
+namespace {
+
+constexpr const char* kCannotWriteInto = "Cannot write into folder";
+
+} // namespace
 
 Converter::Converter(WindowPort& window, FileStore& files)
     : window_(window), files_(files), scan_(*this, window, window), pass_(window, window, window, files, *this)
@@ -43,7 +52,7 @@ void Converter::ConvertFiles()
             if (!inputs.empty()) {
                 // An input's path is the source folder, '/' and its name.
                 const std::string sourceText = window_.SourceFolderText() + platform::kPathSeparator;
-                const std::string outputText = OutputFolderOf(window_.ResultFolderText());
+                const std::string outputText = pass_.OutputFolderNow();
                 upToDate = LookUpToDate(std::move(inputs), extension, sourceText, outputText);
             }
         }
@@ -54,11 +63,18 @@ void Converter::ConvertFiles()
 void Converter::ConvertFolders()
 {
     pass_.Clear();
+    pass_.WriteInto(std::nullopt);
+    if (!IntoFolder.empty()) {
+        if (const std::string conflict = OutputTreeConflict(IntoFolder, SourceRoot); !conflict.empty())
+            throw platform::FileError(kCannotWriteInto, IntoFolder, conflict);
+    }
     // However the run ends, the store lets go of the disks it holds.
     struct EndOfRun {
         FileStore& files;
         ~EndOfRun() { files.EndRun(); }
     } endOfRun{files_};
+    if (!IntoFolder.empty())
+        files_.WriteBelow(*OutputFolderUnder(IntoFolder, SourceRoot, SourceRoot));
     WalkFolders();
     if (workers_)
         workers_->Finish();
@@ -80,7 +96,18 @@ void Converter::WalkFolders()
         if (!EnterFolder(folder, scan_.TakeListing(i)))
             continue;
         platform::SetCurrentFolder(folder); // whether it succeeds does not matter
-        files_.PrepareFolder(folder);
+        if (IntoFolder.empty()) {
+            files_.PrepareFolder(folder);
+        } else {
+            // The scan names every folder below SourceRoot by its entries'
+            // names: none is refused here but by a fault.
+            std::optional<std::string> into = OutputFolderUnder(IntoFolder, SourceRoot, folder);
+            if (!into)
+                throw platform::FileError(platform::kCannotCreateFolder, folder,
+                                          "its path is not one below " + SourceRoot);
+            files_.PrepareFolder(*into);
+            pass_.WriteInto(std::move(into));
+        }
         ListedFileCount = static_cast<float>(window_.FileListCount());
         ConvertFiles();
     }

@@ -65,6 +65,13 @@ public:
     // (SkipCause::InputRefused) without being read.
     std::uint64_t MaxFileSize = kDefaultMaxFileSize;
 
+    // Empty, as the window has it: each output goes beside its input.
+    // Otherwise the target folder of a run into another tree (OutputTree.h):
+    // each folder's outputs go to its path relative to SourceRoot below
+    // this folder, and the walk leaves the window's result-folder text as
+    // it is (WindowPort::EnterFolder). Set before the run.
+    std::string IntoFolder;
+
     // Start of a run: counters to 0, RuleLine ten '-', FolderList holding
     // `sourceText` alone as SourceRoot.
     void BeginRun(const std::string& sourceText);
@@ -87,7 +94,9 @@ public:
     // and the run goes on; a folder that is gone when its turn comes gives
     // an empty file list, as before. Unless a FileError ended it, the run
     // ends by making sure its outputs are on the disk
-    // (FileStore::SyncFolders), also after a stop.
+    // (FileStore::SyncFolders), also after a stop. A run into a tree that
+    // overlaps the source tree (OutputTreeConflict) converts nothing:
+    // platform::FileError("Cannot write into folder <IntoFolder>: <why>").
     void ConvertFolders();
 
     // With workers (FilePass::UseWorkers); ConvertFolders waits for them

@@ -46,6 +46,8 @@ FilePass::FilePass(FileListView& list, RunSettings& settings, RunReports& report
 
 void FilePass::ReportSkipped(const SkippedConversion& skipped) { reports_.ReportSkipped(skipped); }
 
+std::string FilePass::OutputFolderNow() { return OutputFolderOf(into_ ? *into_ : list_.ResultFolderText()); }
+
 void FilePass::NoteOutputFolder()
 {
     if (outputFolders_.empty() || outputFolders_.back() != file_.OutputFolder)
@@ -77,7 +79,7 @@ void FilePass::ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate
             // reading, converting and writing left to the workers.
             if (!NameFile(i, name, sourceFolder))
                 return;
-            file_.OutputFolder = OutputFolderOf(list_.ResultFolderText());
+            file_.OutputFolder = OutputFolderNow();
             const Direction direction = settings_.Direction();
             const bool markdown = settings_.Markdown();
             const std::string_view extension = OutputExtensionOf(direction, markdown);
@@ -102,7 +104,7 @@ void FilePass::ConvertFiles(float listedFileCount, const UpToDateFiles& upToDate
                 return;
             if (upToDate.Holds(static_cast<std::size_t>(i), name)) {
                 const std::string outputPath =
-                    OutputFolderOf(list_.ResultFolderText()) + file_.BaseName +
+                    OutputFolderNow() + file_.BaseName +
                     std::string(OutputExtensionOf(settings_.Direction(), settings_.Markdown()));
                 ReportSkipped({name, outputPath, {}, SkipCause::UpToDate});
                 continue;
@@ -135,7 +137,7 @@ bool FilePass::ConvertHere(std::int32_t index, const std::string& name, const st
         }
         void InputRead() override
         {
-            pass.file_.OutputFolder = OutputFolderOf(pass.list_.ResultFolderText());
+            pass.file_.OutputFolder = pass.OutputFolderNow();
             pass.NoteOutputFolder();
         }
         bool Save(const OutputLines& lines, std::string_view extension) override

@@ -52,6 +52,14 @@ public:
     // nullptr: the pass converts each file itself.
     void UseWorkers(FileWorkers* workers) { workers_ = workers; }
 
+    // The folder the pass writes into, in place of the result-folder text
+    // it reads for each file: set for each folder by a run into another
+    // tree (OutputTree.h); nullopt, the window's way, writes into the
+    // folder that text names.
+    void WriteInto(std::optional<std::string> folder) { into_ = std::move(folder); }
+    // The folder of the outputs now, ending with '/' (OutputFolderOf).
+    std::string OutputFolderNow();
+
     // What the run sets beside the window's settings.
     struct RunTerms {
         std::string ruleLine;        // stands for "<hr>"
@@ -96,6 +104,7 @@ private:
     FileStore& files_;
     FileUnderWay& file_;
     FileWorkers* workers_ = nullptr;
+    std::optional<std::string> into_;
     RunTerms terms_{std::string(10, '-'), kDefaultMaxFileSize, 0, false};
     std::vector<std::string> outputFolders_; // folders written into this run
 };

@@ -6,6 +6,7 @@
 #include "platform/FdGuard.h"
 #include "platform/FileError.h"
 #include "platform/AtomicSave.h"
+#include "platform/MakeFolders.h"
 #include "platform/StringListFile.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ public:
     void Save(const OutputLines& lines, const std::string& path) override
     {
         const std::string folder = FolderOf(path);
-        SweepBeforeFirstSave(folder);
+        BeforeFirstSave(folder);
         const int fileSystem = flush_.WillWrite(folder);
         // The bytes of platform::SaveToFile, made and written piece by
         // piece: a big output never stands in memory a second time.
@@ -166,13 +167,25 @@ public:
         std::lock_guard<std::mutex> lock(sweepMutex_);
         unswept_.insert(detail::WithoutFinalSlash(folder));
     }
+    void WriteBelow(const std::string& root) override
+    {
+        std::lock_guard<std::mutex> lock(sweepMutex_);
+        root_ = root;
+    }
     void SyncFolders(const std::vector<std::string>& folders) override
     {
         const detail::DiskFlush::Failure failure = flush_.SyncFinally(folders);
         if (failure.error != 0)
             throw platform::FileError::FromErrno(kCannotWriteFolder, failure.folder, failure.error);
     }
-    void EndRun() override { flush_.EndRun(); }
+    void EndRun() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(sweepMutex_);
+            root_.clear();
+        }
+        flush_.EndRun();
+    }
 
 private:
     // The folder of `path` ("/" for a file at the root; "" for a bare name).
@@ -184,23 +197,32 @@ private:
         return detail::WithoutFinalSlash(path.substr(0, slash == 0 ? 1 : slash));
     }
 
-    // Removes the leftovers in `folder` if the walk has entered it and
-    // nothing was saved there since. A save of ours that runs at the same
-    // time is safe: the sweep keeps the temporaries of this process.
-    void SweepBeforeFirstSave(const std::string& folder)
+    // If the walk has prepared `folder` and nothing was saved there since:
+    // makes it below the root of a run into another tree, then removes the
+    // leftovers there. The folder is made under the lock, so a save into it
+    // on another thread waits for it, and stays unswept when it cannot be
+    // made, so every save into it fails alike. A save of ours that runs at
+    // the same time as the sweep is safe: it keeps the temporaries of this
+    // process.
+    void BeforeFirstSave(const std::string& folder)
     {
         if (folder.empty())
             return;
         {
             std::lock_guard<std::mutex> lock(sweepMutex_);
-            if (unswept_.empty() || unswept_.erase(folder) == 0)
+            const auto unswept = unswept_.find(folder);
+            if (unswept == unswept_.end())
                 return;
+            if (!root_.empty())
+                platform::MakeFoldersBelow(root_, folder);
+            unswept_.erase(unswept);
         }
         platform::RemoveStaleTemporaries(folder);
     }
 
     std::mutex sweepMutex_;
     std::unordered_set<std::string> unswept_; // folders entered, not yet swept
+    std::string root_;                        // of a run into another tree
     detail::DiskFlush flush_;
 };
 
@@ -271,6 +293,8 @@ std::string FileStore::LoadJoinedText(const std::string& path, const ReadLimits&
 }
 
 void FileStore::PrepareFolder(const std::string&) {}
+
+void FileStore::WriteBelow(const std::string&) {}
 
 void FileStore::SyncFolders(const std::vector<std::string>&) {}
 

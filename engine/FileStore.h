@@ -82,6 +82,16 @@ public:
     // written is not read for it; by default nothing.
     virtual void PrepareFolder(const std::string& folder);
 
+    // Called as a run that writes into another tree begins (OutputTree.h),
+    // with the tree's root: the output folders the walk then prepares
+    // (PrepareFolder) lie below `root` and may not be there yet. Until the
+    // run ends (EndRun), the disk store makes each of them, and the folders
+    // on the way, at the first save into it (platform::MakeFoldersBelow),
+    // and a part of that way that is a link or a file fails that save and
+    // every later one into the folder (platform::FileError, "Cannot create
+    // folder ..."); by default nothing.
+    virtual void WriteBelow(const std::string& root);
+
     // Called at the end of a run with the folders it wrote into: what was
     // written must be on the disk when this returns. The disk store syncs
     // each file system of those folders once (syncfs) and throws

@@ -34,7 +34,9 @@ public:
     virtual std::string SourceFolderText() = 0;
     virtual std::string ResultFolderText() = 0;
 
-    // The walk enters `folder`: both folder texts become `folder`. When that
+    // The walk enters `folder`: both folder texts become `folder` (in a run
+    // into another tree, Converter::IntoFolder, only the source-folder
+    // text: the window keeps its result-folder text for such a run). When that
     // changes the source-folder text, the file list is pointed at the folder
     // and read again (ListedFiles), or emptied when the folder does not
     // exist; when the source-folder text already was `folder` (the run's

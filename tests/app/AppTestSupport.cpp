@@ -136,7 +136,7 @@ WindowControls::WindowControls(const QWidget& window)
       VERDALO_CONTROL(QLabel, LabelSourceFolder), VERDALO_CONTROL(FolderEdit, EditSourceFolder),
       VERDALO_CONTROL(QPushButton, ButtonSourceFolder), VERDALO_CONTROL(QLabel, LabelResultFolder),
       VERDALO_CONTROL(FolderEdit, EditResultFolder), VERDALO_CONTROL(QPushButton, ButtonResultFolder),
-      VERDALO_CONTROL(QGroupBox, GroupBoxSourceFiles), VERDALO_CONTROL(FilterComboBox, FilterComboBox1),
+      VERDALO_CONTROL(QCheckBox, CheckBoxIntoTarget), VERDALO_CONTROL(QGroupBox, GroupBoxSourceFiles), VERDALO_CONTROL(FilterComboBox, FilterComboBox1),
       VERDALO_CONTROL(FileListBox, FileListBoxFiles), VERDALO_CONTROL(QLabel, LabelCharPerLine),
       VERDALO_CONTROL(QLineEdit, EditCharPerLine), VERDALO_CONTROL(RadioGroup, RadioGroupConvertOptions),
       VERDALO_CONTROL(QRadioButton, RadioHtmlToText), VERDALO_CONTROL(QRadioButton, RadioTextToHtml),

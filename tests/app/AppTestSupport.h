@@ -109,6 +109,7 @@ struct WindowControls {
     QLabel* LabelResultFolder;
     FolderEdit* EditResultFolder;
     QPushButton* ButtonResultFolder;
+    QCheckBox* CheckBoxIntoTarget;
     QGroupBox* GroupBoxSourceFiles;
     FilterComboBox* FilterComboBox1;
     FileListBox* FileListBoxFiles;

@@ -96,6 +96,7 @@ private slots:
     void articleBoxNeedsTheReadableBox();
     void readableBoxConvertsAsTheTool_data();
     void readableBoxConvertsAsTheTool();
+    void intoTargetBoxWritesAsTheTool();
     void fileErrorEndsTheRunVisibly();
     void skippedConversionIsShown();
     void summaryCountsTheSkips();
@@ -456,6 +457,54 @@ void BatchRunTest::readableBoxConvertsAsTheTool()
     const std::map<QString, std::string> fromWindow = Tree(windowCopy.Path());
     QCOMPARE(fromWindow.size(), std::size_t(toHtml ? 3 + 1 : 3 + 2)); // the inputs and the outputs
     QVERIFY(fromWindow == Tree(toolCopy.Path()));
+}
+
+// With the into-target box on, the run writes under the target folder what
+// verdalo-batch --into writes, at the paths of the inputs below the source
+// folder, leaves the source folder as it was, and the target folder text
+// stays; with the box off the run writes beside the inputs as defined.
+void BatchRunTest::intoTargetBoxWritesAsTheTool()
+{
+    Site site;
+    TempFolder target, toolTarget;
+    const std::map<QString, std::string> source = Tree(site.root.Path());
+    TestWindow w(site.program.Path());
+    QVERIFY(!w.ui.CheckBoxIntoTarget->isChecked());
+    Choose(w, site.root.Path());
+    w.picker.SetNextAnswer(target.Path());
+    w->ButtonResultFolderClick();
+    w.ui.CheckBoxIntoTarget->setChecked(true);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QVERIFY(w.errors.shown.empty());
+    QCOMPARE(w.ui.EditSourceFolder->Text(), site.Root());
+    QCOMPARE(w.ui.EditResultFolder->Text(), target.Path() + "/");
+    QVERIFY(Tree(site.root.Path()) == source);
+
+    QProcess tool;
+    tool.start(VERDALO_BATCH,
+               {"--into", QString::fromStdString(toolTarget.Path()), QString::fromStdString(site.Root())});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    const std::map<QString, std::string> written = Tree(target.Path());
+    QCOMPARE(written.size(), std::size_t(4));
+    QVERIFY(written.count("/news/c.txt"));
+    QVERIFY(written == Tree(toolTarget.Path()));
+
+    // A target inside the source tree is refused, and nothing is written.
+    w.picker.SetNextAnswer(site.root / "news");
+    w->ButtonResultFolderClick();
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QCOMPARE(w->StatusText(), texts::Local(texts::kRunFailed) + "Cannot write into folder " + site.root.Path() +
+                                  "/news/: it lies inside the source folder " + site.Root());
+    QVERIFY(Tree(site.root.Path()) == source);
+
+    w.ui.CheckBoxIntoTarget->setChecked(false);
+    w->ButtonConvertClick();
+    QTRY_VERIFY(!w->WorkerAlive());
+    QVERIFY(Exists(site.root / "news/c.txt"));
+    QCOMPARE(w.ui.EditResultFolder->Text(), site.Root());
 }
 
 void BatchRunTest::fileErrorEndsTheRunVisibly()

@@ -53,6 +53,7 @@ std::vector<Target> Targets(const WindowControls& w)
         {"LabelResultFolder->Caption", [&] { return w.LabelResultFolder->text(); }},
         {"ButtonSourceFolder->Caption", [&] { return w.ButtonSourceFolder->text(); }},
         {"ButtonResultFolder->Caption", [&] { return w.ButtonResultFolder->text(); }},
+        {"CheckBoxIntoTarget->Caption", [&] { return w.CheckBoxIntoTarget->text(); }},
         {"GroupBoxSourceFiles->Caption", [&] { return w.GroupBoxSourceFiles->title(); }},
         {"LabelCharPerLine->Caption", [&] { return w.LabelCharPerLine->text(); }},
         {"FilterComboBox1->Filter", [&] { return texts::Shown(w.FilterComboBox1->Filter()); }},
@@ -307,7 +308,7 @@ void LanguageTest::labelsWidenToTheirText()
 
     w->LoadLanguage("Deutsch");
 
-    QCOMPARE(w.ui.LabelCharPerLine->geometry().topLeft(), QPoint(216, 92));
+    QCOMPARE(w.ui.LabelCharPerLine->geometry().topLeft(), QPoint(216, 116));
     QCOMPARE(w.ui.LabelCharPerLine->width(), w.ui.LabelCharPerLine->sizeHint().width());
     QVERIFY(w.ui.LabelCharPerLine->width() > 97);
     QCOMPARE(w.ui.LabelSourceFolder->geometry(), QRect(8, 20, 37, 13));

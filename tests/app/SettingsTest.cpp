@@ -148,6 +148,7 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     }
     QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("1"));
     QCOMPARE(Setting(file, "Options", "Article Only"), std::string("<missing>")); // never on
+    QCOMPARE(Setting(file, "Options", "Write Into Target"), std::string("<missing>"));
     QCOMPARE(Setting(file, "Configuration", "Source Folder"), source.Path() + "/");
     QCOMPARE(Setting(file, "Configuration", "Result Folder"), result.Path() + "/");
     QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("60"));
@@ -163,21 +164,27 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     QVERIFY(next->Port().ReadableText());
     QVERIFY(!next.ui.CheckBoxArticle->isChecked());
 
-    // The article box has its own key, read at the next start.
+    // The article box and the into-target box have their own keys, read
+    // at the next start.
     next.ui.CheckBoxArticle->setChecked(true);
+    next.ui.CheckBoxIntoTarget->setChecked(true);
     next->FormDestroy();
     QCOMPARE(Setting(file, "Options", "Article Only"), std::string("1"));
+    QCOMPARE(Setting(file, "Options", "Write Into Target"), std::string("1"));
     {
         TestWindow third(program.Path());
         QVERIFY(third.ui.CheckBoxArticle->isChecked());
         QVERIFY(third->Port().ArticleOnly());
+        QVERIFY(third.ui.CheckBoxIntoTarget->isChecked());
     }
 
     // Turned off (with the readable-text box), the keys that are there say so.
     next.ui.CheckBoxReadable->setChecked(false);
+    next.ui.CheckBoxIntoTarget->setChecked(false);
     next->FormDestroy();
     QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("0"));
     QCOMPARE(Setting(file, "Options", "Article Only"), std::string("0"));
+    QCOMPARE(Setting(file, "Options", "Write Into Target"), std::string("0"));
 }
 
 // A folder may be named with line breaks; written as it is, its name would

@@ -134,30 +134,33 @@ void WindowLookTest::controlsStandWhereDefined()
         const char* parent;
         QRect geometry;
     } cases[] = {
-        {"GroupBoxFolders", "ClientArea", {8, 8, 345, 73}},
+        // The into-target box under the target folder takes a row of 24
+        // pixels; what stands below the folders moves down by it.
+        {"GroupBoxFolders", "ClientArea", {8, 8, 345, 97}},
         {"LabelSourceFolder", "GroupBoxFolders", {8, 20, 37, 13}},
         {"EditSourceFolder", "GroupBoxFolders", {64, 16, 209, 21}},
         {"ButtonSourceFolder", "GroupBoxFolders", {280, 16, 57, 21}},
         {"LabelResultFolder", "GroupBoxFolders", {8, 44, 33, 13}},
         {"EditResultFolder", "GroupBoxFolders", {64, 40, 209, 21}},
         {"ButtonResultFolder", "GroupBoxFolders", {280, 40, 57, 21}},
-        {"GroupBoxSourceFiles", "ClientArea", {8, 88, 201, 193}},
+        {"CheckBoxIntoTarget", "GroupBoxFolders", {64, 66, 209, 17}},
+        {"GroupBoxSourceFiles", "ClientArea", {8, 112, 201, 193}},
         {"FilterComboBox1", "GroupBoxSourceFiles", {8, 16, 185, 21}},
         {"FileListBoxFiles", "GroupBoxSourceFiles", {8, 40, 185, 145}},
-        {"LabelCharPerLine", "ClientArea", {216, 92, 97, 13}},
-        {"EditCharPerLine", "ClientArea", {320, 88, 33, 21}},
-        {"RadioGroupConvertOptions", "ClientArea", {216, 112, 137, 65}},
+        {"LabelCharPerLine", "ClientArea", {216, 116, 97, 13}},
+        {"EditCharPerLine", "ClientArea", {320, 112, 33, 21}},
+        {"RadioGroupConvertOptions", "ClientArea", {216, 136, 137, 65}},
         // The readable-text box below the direction, the article box below
         // it, set in as a part of it, and the Markdown boxes (one shows at a
         // time) take a row of 24 pixels each; what stands below them moves
         // down by those rows.
-        {"CheckBoxReadable", "ClientArea", {216, 184, 137, 17}},
-        {"CheckBoxArticle", "ClientArea", {232, 208, 121, 17}},
-        {"CheckBoxMarkdownOutput", "ClientArea", {216, 232, 137, 17}},
-        {"CheckBoxMarkdownInput", "ClientArea", {216, 232, 137, 17}},
-        {"CheckBoxSubfolders", "ClientArea", {216, 256, 137, 17}},
-        {"ButtonConvert", "ClientArea", {232, 280, 113, 25}},
-        {"ProgressBar1", "ClientArea", {8, 312, 345, 16}},
+        {"CheckBoxReadable", "ClientArea", {216, 208, 137, 17}},
+        {"CheckBoxArticle", "ClientArea", {232, 232, 121, 17}},
+        {"CheckBoxMarkdownOutput", "ClientArea", {216, 256, 137, 17}},
+        {"CheckBoxMarkdownInput", "ClientArea", {216, 256, 137, 17}},
+        {"CheckBoxSubfolders", "ClientArea", {216, 280, 137, 17}},
+        {"ButtonConvert", "ClientArea", {232, 304, 113, 25}},
+        {"ProgressBar1", "ClientArea", {8, 336, 345, 16}},
     };
     for (const auto& c : cases) {
         const QWidget* control = w->findChild<QWidget*>(c.name);
@@ -187,6 +190,7 @@ void WindowLookTest::controlsStartAsDefined()
     QVERIFY(!ui.CheckBoxArticle->isChecked());
     QVERIFY(!ui.CheckBoxMarkdownOutput->isChecked());
     QVERIFY(!ui.CheckBoxMarkdownInput->isChecked());
+    QVERIFY(!ui.CheckBoxIntoTarget->isChecked());
     QVERIFY(!ui.CheckBoxMarkdownInput->isVisibleTo(&form));
     QVERIFY(ui.CheckBoxMarkdownOutput->isVisibleTo(&form));
     ui.RadioTextToHtml->setChecked(true); // the Markdown box of the direction shows
@@ -247,7 +251,7 @@ void WindowLookTest::tabOrderFollowsTheDefinition()
 {
     TForm1 form;
     const QStringList want{"EditSourceFolder", "ButtonSourceFolder", "EditResultFolder", "ButtonResultFolder",
-                           "FileListBoxFiles", "FilterComboBox1", "RadioHtmlToText", "RadioTextToHtml",
+                           "CheckBoxIntoTarget", "FileListBoxFiles", "FilterComboBox1", "RadioHtmlToText", "RadioTextToHtml",
                            "CheckBoxReadable", "CheckBoxArticle", "CheckBoxMarkdownOutput", "ButtonConvert",
                            "CheckBoxSubfolders",
                            "EditCharPerLine"};
@@ -268,12 +272,12 @@ void WindowLookTest::frameIsFixedAndCentred()
     TestWindow w(program.Path());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    // Client area 362 x 353 below the menu bar, the status bar its last 19 rows.
-    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 334));
+    // Client area 362 x 377 below the menu bar, the status bar its last 19 rows.
+    QCOMPARE(w.ui.ClientArea->size(), QSize(362, 358));
     QCOMPARE(w.ui.StatusBar1->height(), 19);
     QCOMPARE(w.ui.StatusBar1->geometry().top(), w.ui.ClientArea->geometry().bottom() + 1);
     QCOMPARE(w->width(), 362);
-    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 353);
+    QCOMPARE(w->height(), w.ui.MainMenu1->height() + 377);
     QCOMPARE(w->minimumSize(), w->maximumSize());
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
