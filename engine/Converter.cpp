@@ -85,6 +85,7 @@ void Converter::ConvertFolders()
 void Converter::WalkFolders()
 {
     scan_.KeepListings(Walk == WalkMode::ScanFirstListingOnce);
+    scan_.TakeReadOnlyFolders(!IntoFolder.empty());
     if (window_.SubfoldersChecked())
         scan_.Scan(SourceRoot);
     for (std::size_t i = 0;; ++i) {

@@ -102,7 +102,9 @@ void FolderScan::ScanBelow(const std::string& folder, SeenFolders& seen, std::si
                 childStamp.reset();
         }
         std::size_t childIndex = kNotListed;
-        if (entry.attributes == platform::kAttrFolder) {
+        const std::uint32_t plain =
+            takeReadOnly_ ? entry.attributes & ~platform::kAttrReadOnly : entry.attributes;
+        if (plain == platform::kAttrFolder) {
             ++found_.FolderCount;
             if (enter)
                 childIndex = AppendFolder(child);

@@ -54,6 +54,9 @@ public:
     // Whether the scan keeps what it lists of each folder for the pass
     // (TakeListing); set before it begins.
     void KeepListings(bool keep) { keepListings_ = keep; }
+    // Whether read-only folders are appended as plain ones: a run that
+    // writes into another tree only reads them. Set before it begins.
+    void TakeReadOnlyFolders(bool take) { takeReadOnly_ = take; }
 
     // Appends the plain folders below `folder` to FolderList, depth first,
     // counting them in FolderCount and every other entry in FileCount. A
@@ -86,6 +89,7 @@ private:
     RunSettings& stop_;
     RunReports& reports_;
     bool keepListings_ = false;
+    bool takeReadOnly_ = false;
     std::unordered_set<std::string> unreadable_;      // folders reported this run
     std::unordered_map<std::size_t, Listing> listings_; // by index in FolderList
     std::size_t listingBytes_ = 0;                      // what they hold, about

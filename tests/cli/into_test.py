@@ -52,6 +52,11 @@ def snapshot(top):
     return entries
 
 
+def set_folder_modes(top, mode):
+    for folder, _, _ in os.walk(top):
+        os.chmod(folder, mode)
+
+
 def write(path, data=b"<p>page</p>"):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -60,7 +65,7 @@ def write(path, data=b"<p>page</p>"):
 
 class Corpus(unittest.TestCase):
     """The benchmark corpus (three Debian manuals, their HTML pages and the
-    texts beside them), its files read-only."""
+    texts beside them), its files and folders read-only."""
 
     def test_into_gives_the_folder_runs_outputs(self):
         work = tempfile.mkdtemp()
@@ -76,12 +81,14 @@ class Corpus(unittest.TestCase):
                             os.makedirs(os.path.dirname(path), exist_ok=True)
                             shutil.copyfile(os.path.join(folder, name), path)
                             os.chmod(path, 0o444)
+            set_folder_modes(corpus, 0o555)
             inputs = files(corpus)
             before = snapshot(corpus)
             for mode in ([], ["--readable", "--width", "60"], ["--to-html"]):
                 with self.subTest(mode=mode):
                     beside = os.path.join(work, "beside")
                     shutil.copytree(corpus, beside)
+                    set_folder_modes(beside, 0o755)
                     code, _, beside_err = run(mode + [beside])
                     self.assertEqual(code, 0, beside_err)
                     want = {path: data for path, data in files(beside).items() if inputs.get(path) != data}
@@ -97,6 +104,7 @@ class Corpus(unittest.TestCase):
                     shutil.rmtree(beside)
                     shutil.rmtree(into)
         finally:
+            set_folder_modes(work, 0o755)
             shutil.rmtree(work)
 
 
