@@ -1,13 +1,7 @@
 #include "engine/OutputLines.h"
+#include "engine/Sse2Scans.h"
 
 #include <cstring>
-
-#if defined(__SSE2__) && !defined(VERDALO_NO_SSE2)
-#define VERDALO_SSE2_SCANS 1
-#include <emmintrin.h>
-#else
-#define VERDALO_SSE2_SCANS 0
-#endif
 
 namespace engine {
 

@@ -1,5 +1,6 @@
 #include "engine/Transforms.h"
 
+#include "engine/Sse2Scans.h"
 #include "engine/TransformsTiers.h"
 
 #include <atomic>
@@ -19,11 +20,7 @@ void ForceSpeedTier(SpeedTier tier) { g_speedTier.store(tier, std::memory_order_
 
 bool Sse2Scans()
 {
-#if defined(__SSE2__) && !defined(VERDALO_NO_SSE2)
-    return true;
-#else
-    return false;
-#endif
+    return VERDALO_SSE2_SCANS == 1;
 }
 
 std::string RuleReplacement(std::string_view ruleLine)
