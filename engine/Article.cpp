@@ -68,6 +68,7 @@
 //    boilerplate, so a documentation page, a book page or a plain document
 //    keeps its text.
 #include "engine/Article.h"
+#include "engine/ArticleCounts.h"
 #include "engine/ArticleSigns.h"
 
 #include <algorithm>
@@ -84,66 +85,27 @@ using Shown = PageEvents::Shown;
 
 using article::ArticleBodyNamed;
 using article::BoilerplateKind;
+using article::CountElements;
+using article::Counts;
 using article::Kind;
-using article::KindOf;
+using article::LinkDensity;
 using article::MadeByDocumentationTool;
 using article::NameSigns;
 using article::NameWeight;
 using article::NavigationNamed;
+using article::ParagraphLike;
 using article::SignsOf;
-
-struct Counts {
-    std::uint32_t chars = 0;     // visible characters
-    std::uint32_t linkChars = 0; // of them inside links
-    std::uint32_t ownChars = 0;  // in text of its own, not in elements inside it
-    std::uint32_t commas = 0;
-    std::uint32_t lastInside = 0; // the last element inside it (itself when none)
-    std::uint32_t ownProse = 0;   // text whose innermost paragraph-like element it is
-    std::uint32_t ownProseLinks = 0;
-    std::uint64_t prose = 0;      // in paragraphs of it that are prose (few links, not boilerplate)
-    std::uint64_t allProse = 0;   // the same, boilerplate or not
-    double points = 0;
-    bool candidate = false;
-    bool boilerplate = false;     // set aside by its own kind or names
-    bool inBoilerplate = false;   // itself or an element around it
-};
-
-bool Blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// Visible characters and commas of a text.
-void CountText(std::string_view text, std::uint32_t& chars, std::uint32_t& commas)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (Blank(c) || (c & 0xC0) == 0x80)
-            continue;
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0)
-            continue; // no-break space
-        ++chars;
-        if (c == ',')
-            ++commas;
-        else if (c == 0xEF && text.substr(i, 3) == "\xEF\xBC\x8C") // full-width comma
-            ++commas;
-        else if (c == 0xE3 && text.substr(i, 3) == "\xE3\x80\x81") // ideographic comma
-            ++commas;
-    }
-}
-
-double LinkDensity(const Counts& c) { return c.chars == 0 ? 0.0 : static_cast<double>(c.linkChars) / c.chars; }
 
 class Extraction {
 public:
     explicit Extraction(const PageEvents& page)
-        : page_(page), elements_(page.Elements()), counts_(elements_.size()), kinds_(elements_.size())
+        : page_(page), elements_(page.Elements())
     {
-        // The kind of each name of the page, looked up once.
-        for (std::size_t name = 0; name < page.NameCount(); ++name)
-            kindOfName_.push_back(KindOf(page.Name(static_cast<std::uint16_t>(name))));
     }
 
     std::vector<Shown> Run()
     {
-        Count();
+        CountElements(page_, counts_, kinds_);
         Classify();
         std::vector<Shown> shown(elements_.size(), Shown::No);
         if (MadeByDocumentationTool(page_.Generator())) {
@@ -204,66 +166,6 @@ private:
     static constexpr std::uint32_t kBarChars = 400;     // characters of a navigation bar at most
     static constexpr double kClimb = 1.3;               // more prose around the container that moves it up
 
-    void Count()
-    {
-        std::vector<std::uint32_t> open;
-        std::vector<std::uint32_t> paragraphs; // the paragraph-like elements open
-        std::uint32_t started = 0;
-        int inLink = 0;
-        for (const Event& event : page_.Events()) {
-            switch (event.kind) {
-            case Event::Kind::Start: {
-                const auto e = static_cast<std::uint32_t>(event.index);
-                ++started;
-                kinds_[e] = kindOfName_[elements_[e].name];
-                if (ParagraphLike(kinds_[e]))
-                    paragraphs.push_back(e);
-                if (kinds_[e] == Kind::Link)
-                    ++inLink;
-                open.push_back(e);
-                break;
-            }
-            case Event::Kind::End: {
-                const auto e = static_cast<std::uint32_t>(event.index);
-                if (open.empty() || open.back() != e)
-                    break;
-                open.pop_back();
-                if (!paragraphs.empty() && paragraphs.back() == e)
-                    paragraphs.pop_back();
-                if (kinds_[e] == Kind::Link)
-                    --inLink;
-                Counts& c = counts_[e];
-                c.lastInside = started - 1; // the elements are in page order
-                if (!open.empty()) {
-                    Counts& parent = counts_[open.back()];
-                    parent.chars += c.chars;
-                    parent.linkChars += c.linkChars;
-                    parent.commas += c.commas;
-                }
-                break;
-            }
-            case Event::Kind::Text: {
-                if (open.empty())
-                    break;
-                std::uint32_t chars = 0;
-                std::uint32_t commas = 0;
-                CountText(page_.TextOf(event), chars, commas);
-                Counts& c = counts_[open.back()];
-                c.chars += chars;
-                c.ownChars += chars;
-                c.commas += commas;
-                if (inLink > 0)
-                    c.linkChars += chars;
-                Counts& owner = counts_[paragraphs.empty() ? open.back() : paragraphs.back()];
-                owner.ownProse += chars;
-                if (inLink > 0)
-                    owner.ownProseLinks += chars;
-                break;
-            }
-            }
-        }
-    }
-
     // Sets boilerplate apart (step 2), the elements around before those inside.
     void Classify()
     {
@@ -322,12 +224,6 @@ private:
             if (elements_[e].parent != kNoElement)
                 counts_[elements_[e].parent].prose += c.prose;
         }
-    }
-
-    static bool ParagraphLike(Kind kind)
-    {
-        return kind == Kind::Paragraph || kind == Kind::Pre || kind == Kind::Cell || kind == Kind::Quote ||
-               kind == Kind::Item || kind == Kind::Heading;
     }
 
     // Up from the container while the element around it holds much more prose.
@@ -635,7 +531,6 @@ private:
     const std::vector<Element>& elements_;
     std::vector<Counts> counts_;
     std::vector<Kind> kinds_;
-    std::vector<Kind> kindOfName_;
 };
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The first step of the article's choice (Article.cpp): what every element
+// of a page holds, counted in one pass over its events.
+#include "engine/ArticleSigns.h"
+#include "engine/PageEvents.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine::readable::article {
+
+struct Counts {
+    std::uint32_t chars = 0;     // visible characters
+    std::uint32_t linkChars = 0; // of them inside links
+    std::uint32_t ownChars = 0;  // in text of its own, not in elements inside it
+    std::uint32_t commas = 0;
+    std::uint32_t lastInside = 0; // the last element inside it (itself when none)
+    std::uint32_t ownProse = 0;   // text whose innermost paragraph-like element it is
+    std::uint32_t ownProseLinks = 0;
+    std::uint64_t prose = 0;      // in paragraphs of it that are prose (few links, not boilerplate)
+    std::uint64_t allProse = 0;   // the same, boilerplate or not
+    double points = 0;
+    bool candidate = false;
+    bool boilerplate = false;     // set aside by its own kind or names
+    bool inBoilerplate = false;   // itself or an element around it
+};
+
+// The share of an element's text that is link text.
+inline double LinkDensity(const Counts& c)
+{
+    return c.chars == 0 ? 0.0 : static_cast<double>(c.linkChars) / c.chars;
+}
+
+// p, pre, td, blockquote, li and headings: the elements whose text is a
+// paragraph of its own.
+bool ParagraphLike(Kind kind);
+
+// Sets `kinds` to the kind of every element of `page` and `counts` to its
+// visible characters, link characters, commas and text of its own; the rest
+// of each Counts is left at zero.
+void CountElements(const PageEvents& page, std::vector<Counts>& counts, std::vector<Kind>& kinds);
+
+} // namespace engine::readable::article
