@@ -1,5 +1,6 @@
 #include "engine/MarkdownPage.h"
 
+#include "engine/PageCharset.h"
 #include "engine/Transforms.h"
 #include "platform/CodePage.h"
 #include "platform/Encoding.h"
@@ -112,23 +113,6 @@ std::string HtmlEscaped(std::string_view text)
     return out;
 }
 
-bool IsValidUtf8(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const std::size_t n = platform::CharacterLength(platform::CodePage::Utf8, p, end);
-        if (n == 1)
-            return false;
-        p += n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string MarkdownToHtml(std::string_view utf8, bool unsafe)
@@ -144,7 +128,7 @@ platform::StringList MarkdownPage(std::string_view bytes, std::string_view baseN
 {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    const std::string utf8 = IsValidUtf8(bytes) ? std::string(bytes) : platform::ToUtf8(bytes);
+    const std::string utf8 = IsUtf8(bytes) ? std::string(bytes) : platform::ToUtf8(bytes);
     const int options = OptionsOf(unsafe);
     const Document doc = Parse(utf8, options);
     const std::string heading = FirstHeading(doc.root.get());

@@ -81,6 +81,22 @@ std::string DeclaredCharset(std::string_view bytes)
     return {};
 }
 
+
+std::string DetectedCharset(std::string_view bytes)
+{
+    const readable::Libraries& lib = readable::ReadableLibraries();
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(lib.uchardet_new(),
+                                                                                           lib.uchardet_delete);
+    const std::string_view sample = bytes.substr(0, 1 << 20);
+    lib.uchardet_handle_data(detector.get(), sample.data(), sample.size());
+    lib.uchardet_data_end(detector.get());
+    const char* name = lib.uchardet_get_charset(detector.get());
+    std::string charset = name && *name ? CharsetForLabel(name) : std::string();
+    return charset.empty() ? "WINDOWS-1252" : charset;
+}
+
+} // namespace
+
 bool IsUtf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -106,21 +122,6 @@ bool IsUtf8(std::string_view bytes)
     }
     return true;
 }
-
-std::string DetectedCharset(std::string_view bytes)
-{
-    const readable::Libraries& lib = readable::ReadableLibraries();
-    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(lib.uchardet_new(),
-                                                                                           lib.uchardet_delete);
-    const std::string_view sample = bytes.substr(0, 1 << 20);
-    lib.uchardet_handle_data(detector.get(), sample.data(), sample.size());
-    lib.uchardet_data_end(detector.get());
-    const char* name = lib.uchardet_get_charset(detector.get());
-    std::string charset = name && *name ? CharsetForLabel(name) : std::string();
-    return charset.empty() ? "WINDOWS-1252" : charset;
-}
-
-} // namespace
 
 // The bytes of `text` with every byte that begins no well-formed UTF-8
 // character and every zero byte replaced by U+FFFD; nothing when there is

@@ -33,6 +33,9 @@ std::string PageCharset(std::string_view bytes);
 // iconv name) yields only to a byte-order mark.
 std::string_view PageText(std::string_view bytes, std::string& storage, const std::string& given = {});
 
+// Whether `bytes` are well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view bytes);
+
 // `text` with every byte that begins no well-formed UTF-8 character and
 // every zero byte replaced by U+FFFD; nullopt when there is none.
 std::optional<std::string> CleanedUtf8(std::string_view text);
