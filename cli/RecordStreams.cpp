@@ -250,8 +250,9 @@ private:
             return;
         }
         // The HTTP header, and the first bytes of the payload.
-        std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(reader.BlockLeft(), 64 * 1024)), '\0');
-        start.resize(reader.ReadBlock(start.data(), start.size()));
+        start_.clear();
+        reader.AppendBlock(start_, 64 * 1024);
+        const std::string& start = start_;
         const warc::HttpHead http = warc::ReadHttpHead(start);
         if (!http.valid || http.status != 200 ||
             !(IsHtmlType(http.mediaType) ||
@@ -268,11 +269,10 @@ private:
                 Report(shown + ": " + reader.BadPlace() + ": " + reader.BadReason());
             return;
         }
-        std::string payload = start.substr(http.length);
-        start = std::string();
-        const std::size_t have = payload.size();
-        payload.resize(static_cast<std::size_t>(size));
-        payload.resize(have + reader.ReadBlock(payload.data() + have, payload.size() - have));
+        std::string payload;
+        payload.reserve(static_cast<std::size_t>(size));
+        payload.append(start, http.length);
+        reader.AppendBlock(payload, static_cast<std::size_t>(size) - payload.size());
         if (!reader.EndRecord()) {
             Report(shown + ": " + reader.BadPlace() + ": " + reader.BadReason());
             return;
@@ -313,6 +313,7 @@ private:
 
     const StreamRun& run_;
     OrderedWork& work_;
+    std::string start_; // a record's first bytes; its room is kept from record to record
 };
 
 // ---------------------------------------------------------------------------

@@ -411,7 +411,7 @@ RecordReader::Step RecordReader::Next(RecordHead& head)
     return Step::Record;
 }
 
-std::size_t RecordReader::ReadBlock(char* to, std::size_t n)
+std::size_t RecordReader::AppendBlock(std::string& to, std::size_t n)
 {
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, blockLeft_));
     std::size_t got = 0;
@@ -420,7 +420,7 @@ std::size_t RecordReader::ReadBlock(char* to, std::size_t n)
         if (v.empty())
             break;
         const std::size_t take = std::min(v.size(), n - got);
-        std::memcpy(to + got, v.data(), take);
+        to.append(v.data(), take);
         bytes_.Consume(take);
         got += take;
     }

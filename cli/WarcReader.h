@@ -108,13 +108,13 @@ public:
     explicit RecordReader(ArchiveBytes& bytes) : bytes_(bytes) {}
 
     enum class Step { Record, Bad, End };
-    // The next record's header. On Record the block follows (ReadBlock,
+    // The next record's header. On Record the block follows (AppendBlock,
     // then EndRecord); on Bad, BadPlace and BadReason tell what went wrong,
     // and the next call goes on after it.
     Step Next(RecordHead& head);
-    // Up to `n` more bytes of the block into `to`; fewer only at its end or
-    // where the archive is cut short.
-    std::size_t ReadBlock(char* to, std::size_t n);
+    // Appends up to `n` more bytes of the block to `to`; fewer only at its
+    // end or where the archive is cut short. The count appended.
+    std::size_t AppendBlock(std::string& to, std::size_t n);
     std::uint64_t BlockLeft() const { return blockLeft_; }
     // Skips what is left of the block and reads the record's end (CR LF CR
     // LF). False, with BadReason set, when the record is cut short or does
