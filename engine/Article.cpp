@@ -12,7 +12,9 @@
 // 2. Boilerplate by kind and name. An element that the page itself marks
 //    as navigation or as the frame around its content is set aside with all
 //    it holds: nav, aside, footer, figcaption (image credits), the page
-//    header outside an article, form controls, the roles navigation,
+//    header outside an article, form controls, rt (the reading that ruby
+//    shows above a word: inline it would repeat the word in the line),
+//    the roles navigation,
 //    banner, contentinfo, complementary, search and menu, and class, id and
 //    itemprop names of menus, sidebars, share and follow bars, related
 //    lists, comments, authors' boxes, cookie and subscription notices,
@@ -342,10 +344,15 @@ private:
     void ShowHead(std::vector<Shown>& shown) const
     {
         for (std::uint32_t e = 0; e < elements_.size(); ++e) {
-            if (kinds_[e] == Kind::Head) {
-                for (std::uint32_t f = e; f <= counts_[e].lastInside; ++f)
-                    shown[f] = Shown::Yes;
-                FrameAround(e, shown);
+            if (kinds_[e] != Kind::Head)
+                continue;
+            // What has no place in the head began the body (the parser
+            // left it inside): it is weighed as the body is.
+            shown[e] = Shown::Frame;
+            FrameAround(e, shown);
+            for (std::uint32_t f = e + 1; f <= counts_[e].lastInside; f = counts_[f].lastInside + 1) {
+                if (BelongsInHead(page_.Name(elements_[f].name)))
+                    std::fill(shown.begin() + f, shown.begin() + counts_[f].lastInside + 1, Shown::Yes);
             }
         }
     }

@@ -23,7 +23,8 @@ constexpr NamedKind kKinds[] = {
     {"h6", Kind::Heading},     {"head", Kind::Head},         {"header", Kind::Header},
     {"input", Kind::Control},  {"label", Kind::Control},     {"li", Kind::Item},
     {"main", Kind::Main},      {"nav", Kind::Nav},           {"ol", Kind::List},
-    {"p", Kind::Paragraph},    {"pre", Kind::Pre},           {"section", Kind::Division},
+    {"p", Kind::Paragraph},    {"pre", Kind::Pre},           {"rt", Kind::Annotation},
+    {"section", Kind::Division},
     {"select", Kind::Control}, {"table", Kind::Table},       {"td", Kind::Cell},
     {"textarea", Kind::Control}, {"ul", Kind::List},
 };
@@ -123,7 +124,7 @@ NameSigns SignsOf(std::string_view marks)
 bool BoilerplateKind(Kind kind)
 {
     return kind == Kind::Nav || kind == Kind::Aside || kind == Kind::Footer || kind == Kind::Control ||
-           kind == Kind::Caption;
+           kind == Kind::Caption || kind == Kind::Annotation;
 }
 
 int NameWeight(std::string_view marks)

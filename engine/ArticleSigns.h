@@ -31,12 +31,14 @@ enum class Kind : std::uint8_t {
     Heading,   // h1 ... h6
     Table,
     Caption,   // figcaption: image captions and credits
+    Annotation, // rt: the reading of the ruby text before it, which the
+                // page shows above its text, not in the line
 };
 
 Kind KindOf(std::string_view name);
 
 // Kinds set aside with all they hold: nav, aside, footer, form controls,
-// image captions.
+// image captions, ruby readings.
 bool BoilerplateKind(Kind kind);
 
 // What the names of an element say of it.

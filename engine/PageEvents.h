@@ -30,6 +30,9 @@ protected:
 
 // True for an element whose content readable text leaves out (Readable.cpp).
 bool LeftOut(std::string_view name, Attributes attributes);
+// True for an element that has a place in a page's head (title, meta ...).
+// Any other element in the head starts the page's body (Readable.cpp).
+bool BelongsInHead(std::string_view name);
 
 inline constexpr std::uint32_t kNoElement = std::numeric_limits<std::uint32_t>::max();
 

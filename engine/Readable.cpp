@@ -124,6 +124,16 @@ bool readable::LeftOut(std::string_view name, readable::Attributes attributes)
     return RoleOf(name) == Role::Skip || HiddenBy(attributes);
 }
 
+// The elements that belong in a page's head. The parser keeps an element
+// it does not know (article, main, a custom element) in the head when no
+// <body> came before it; a browser starts the body there, and so do we.
+bool readable::BelongsInHead(std::string_view name)
+{
+    static constexpr std::string_view kHeadElements[] = {"base",     "link",   "meta",     "noscript", "object",
+                                                         "script",   "style",  "template", "title"};
+    return std::find(std::begin(kHeadElements), std::end(kHeadElements), name) != std::end(kHeadElements);
+}
+
 namespace {
 
 // Lays out the events of a page, as the parser gives them or as they are
@@ -155,6 +165,8 @@ public:
         if (skipFrom_ != 0)
             return;
         const Role role = RoleOf(name);
+        if (inHead_ && !readable::BelongsInHead(name))
+            inHead_ = false;
         if (role == Role::Skip || (role == Role::Title && titleSeen_) || HiddenBy(attributes)) {
             skipFrom_ = depth_;
             return;

@@ -187,6 +187,20 @@ TEST(ArticleText, KeepsSectionsWhoseIdsNameBoilerplate)
     EXPECT_EQ(Article(page, 1000), want);
 }
 
+// Ruby readings (rt) stand above their word on the page: the article's
+// line has the word once, while the readable text keeps them as it always has.
+TEST(ArticleText, LeavesOutTheReadingsOfRuby)
+{
+    const std::string prose = "<ruby>子<rp>(</rp><rt>こ</rt><rp>)</rp></ruby>どもへの<ruby>虐待<rt>ぎゃくたい</rt>"
+                              "</ruby>をなくすための法律ができて、親が子どもを教育するために、体罰を禁止することになりました。";
+    const std::string page = "<title>法律</title><article><p>" + prose + "</p><p>" + kProse1 + "</p></article>";
+    const StringList want = {"法律", "",
+                             "子どもへの虐待をなくすための法律ができて、親が子どもを教育するために、体罰を禁止することになりました。",
+                             "", kProse1};
+    EXPECT_EQ(Article(page, 1000), want);
+    EXPECT_EQ(Whole(page, 1000)[2].find("子こどもへの虐待ぎゃくたいを"), 0U);
+}
+
 // The article of a page read in blocks, as a run reads it, is the article
 // of the page given whole, in UTF-8 and in a charset detected from all of it.
 TEST(ArticleText, BlocksGiveTheArticleOfTheWholePage)

@@ -52,6 +52,12 @@ TEST(ReadableText, LeavesOutWhatABrowserDoesNotShow)
         {"<p>a</p><script>document.write('</p><p>no');</script><p>b</p>", {"a", "", "b"}},
         // Only the first title is shown.
         {"<title>One</title><p>x</p><title>Two</title>", {"One", "", "x"}},
+        // Without a <body>, an element that has no place in the head starts
+        // the body, whether the parser knows it or not.
+        {"<title>T</title><article><p>x</p></article>", {"T", "", "x"}},
+        {"<meta charset=utf-8><title>T</title><link rel=icon href=i.png><main>x <section>y</section></main>",
+         {"T", "", "x", "y"}},
+        {"<head><title>T</title><my-app>x</my-app></head><p>y</p>", {"T", "", "x", "", "y"}},
     };
     CheckAll(cases);
 }
