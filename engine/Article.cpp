@@ -9,24 +9,26 @@
 //    sign of a menu, a list of related stories or a footer; commas and long
 //    paragraphs are signs of running prose in every language we read.
 //
-// 2. Boilerplate by kind and name. An element that the page itself marks
-//    as navigation or as the frame around its content is set aside with all
-//    it holds: nav, aside, footer, figcaption (image credits), the page
-//    header outside an article, form controls, rt (the reading that ruby
-//    shows above a word: inline it would repeat the word in the line),
-//    the roles navigation,
-//    banner, contentinfo, complementary, search and menu, and class, id and
-//    itemprop names of menus, sidebars, share and follow bars, related
-//    lists, comments, authors' boxes, cookie and subscription notices,
-//    advertisements, breadcrumbs, tag lists and pagers. Authors choose such
-//    names in English whatever the page's language, so they work across
-//    languages. An element whose names also say "article", "content",
-//    "post" and the like is not set aside by its name, and no element that
-//    holds more than half of the page's prose is set aside at all: a
-//    wrapper named "with-sidebar" may hold the article too, and broken
-//    markup may leave a header open around the whole page. The id of a
-//    document's section, table or figure is not read: documentation tools
-//    make it of the heading ("replication-subscription-slot").
+// 2. Boilerplate by kind and name. An element that the page itself marks as
+//    navigation or as the frame around its content is set aside with all it
+//    holds: nav, aside, footer, figcaption (image credits), the page header
+//    outside an article, form controls, rt (the reading that ruby shows
+//    above a word: inline it would repeat the word in the line), the roles
+//    navigation, banner, contentinfo, complementary, search and menu, and
+//    class, id and itemprop names of menus, sidebars, share and follow
+//    bars, related lists, comments, authors' boxes, cookie and subscription
+//    notices, advertisements, breadcrumbs, tag lists and pagers. Authors
+//    choose such names in English whatever the page's language, so they
+//    work across languages. An element whose names also say "article",
+//    "content", "post" and the like is not set aside by its name, and no
+//    element that holds more than half of the page's prose is set aside at
+//    all: a wrapper named "with-sidebar" may hold the article too, and
+//    broken markup may leave a header open around the whole page. The id of
+//    a document's section, table or figure is not read: documentation tools
+//    make it of the heading ("replication-subscription-slot"). A short line
+//    of credit goes too: a picture's or a source's ("Photo:", "(Credit:",
+//    "Quelle:", "Crédits photos :" and the like in the languages we read,
+//    or a line with a ©), which pages write in the text.
 //
 // 2a. Documentation. A page whose <meta name="generator"> names a
 //    documentation tool (Docutils for Sphinx, DocBook, Doxygen, MkDocs and
@@ -159,6 +161,7 @@ private:
     // range that scores about the same.
     static constexpr std::uint32_t kLeastArticle = 250; // characters of a container to be an article
     static constexpr double kLeastShare = 0.3;          // of the page's own text, for the article
+    static constexpr std::uint32_t kCreditChars = 200;  // of a line of credit ("Photo: ...", "... © dpa")
     static constexpr double kLinkParagraph = 0.8;       // link density of a paragraph that is a link
     static constexpr std::uint32_t kTailProse = 80;     // characters of a paragraph of prose
     static constexpr std::uint32_t kStrayProse = 100;   // of a paragraph of prose outside the content
@@ -209,7 +212,7 @@ private:
             // A name is not enough to set aside what holds much of the page:
             // a wrapper named "with-sidebar" may hold the article too.
             c.boilerplate = BoilerplateKind(kinds_[e]) || (kinds_[e] == Kind::Header && !inArticle[e]) ||
-                            boilerplateNamed(elements_[e].marks);
+                            boilerplateNamed(elements_[e].marks) || (c.creditMarked && c.chars <= kCreditChars);
             // Neither a name nor a kind is enough to set aside what holds most
             // of the page's prose: a wrapper named "with-sidebar" may hold the
             // article too, and a page whose markup leaves a header or a menu
@@ -445,8 +448,8 @@ private:
         std::uint32_t open = kNoElement; // the last heading, while nothing is shown under it
         for (std::uint32_t e = 0; e < elements_.size();) {
             if (shown[e] == Shown::No) {
-                if (open != kNoElement && counts_[e].chars > 0) {
-                    if (!counts_[e].inBoilerplate && LinkDensity(counts_[e]) > kCleanDensity && Rank(open) > 1)
+                if (open != kNoElement && counts_[e].chars > 0 && !counts_[e].inBoilerplate) {
+                    if (LinkDensity(counts_[e]) > kCleanDensity && Rank(open) > 1)
                         shown[open] = Shown::No;
                     open = kNoElement;
                 }

@@ -21,6 +21,7 @@ struct Counts {
     std::uint64_t allProse = 0;   // the same, boilerplate or not
     double points = 0;
     bool candidate = false;
+    bool creditMarked = false;    // its text begins "Photo:", "Source:" and the like, or holds a ©
     bool boilerplate = false;     // set aside by its own kind or names
     bool inBoilerplate = false;   // itself or an element around it
 };
@@ -36,8 +37,8 @@ inline double LinkDensity(const Counts& c)
 bool ParagraphLike(Kind kind);
 
 // Sets `kinds` to the kind of every element of `page` and `counts` to its
-// visible characters, link characters, commas and text of its own; the rest
-// of each Counts is left at zero.
+// visible characters, link characters, commas, text of its own and credit
+// marks; the rest of each Counts is left at zero.
 void CountElements(const PageEvents& page, std::vector<Counts>& counts, std::vector<Kind>& kinds);
 
 } // namespace engine::readable::article

@@ -187,6 +187,28 @@ TEST(ArticleText, KeepsSectionsWhoseIdsNameBoilerplate)
     EXPECT_EQ(Article(page, 1000), want);
 }
 
+// Lines of credit for a picture or a source go, and so does a heading over
+// a list that is set aside; prose that only mentions photos stays.
+TEST(ArticleText, LeavesOutCreditsAndTheHeadingsOfWhatIsLeftOut)
+{
+    const std::string kept = "Photos of the flood, taken by residents on Sunday, show the water in the old town.";
+    const std::string longSource =
+        "Source: the figures come from the river authority, which measured the level every hour, at four "
+        "places along the banks, and published them on Monday, with a note on how they were taken, and why the two gauges of the "
+        "harbour disagree by a hand's breadth.";
+    const std::string page =
+        "<title>Flood</title><body><article><p>" + kProse1 + "</p>"
+        "<p><img src=g.png><br><em>(Credit: A. Photographer / The Daily)</em></p>"
+        "<p>" + kProse2 + "</p><p>" + kept + "</p>"
+        "<div class=imginline><img src=m.png><span>Abbildung: Vergleich der Pegel am Montag</span></div>"
+        "<div>The old harbour on Monday. | \xC2\xA9 The Agency</div>"
+        "<p>" + kProse3 + "</p><p>" + longSource + "</p><p>Cr\xC3\xA9" "dits photos : Bestimage</p>"
+        "<h3>You may also like</h3><div class=related-items><ul><li><a href=/a>Bridge closed</a></li>"
+        "<li><a href=/b>Park opens</a></li></ul></div></article></body>";
+    const StringList want = {"Flood", "", kProse1, "", kProse2, "", kept, "", kProse3, "", longSource};
+    EXPECT_EQ(Article(page, 1000), want);
+}
+
 // Ruby readings (rt) stand above their word on the page: the article's
 // line has the word once, while the readable text keeps them as it always has.
 TEST(ArticleText, LeavesOutTheReadingsOfRuby)
