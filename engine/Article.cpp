@@ -71,8 +71,15 @@
 //    index), the page is not an article: all of it is kept but for its
 //    boilerplate, so a documentation page, a book page or a plain document
 //    keeps its text.
+//
+// 7. Related stories by their words (ArticleRelated). Lists of other
+//    stories that the page writes inside the article, with its markup, are
+//    told by their headings, a few set phrases in every language ("Related
+//    stories", "Mehr zum Thema", "Czytaj też"): such a heading goes with
+//    the blocks of links after it, and so does a "Read also: ..." line.
 #include "engine/Article.h"
 #include "engine/ArticleCounts.h"
+#include "engine/ArticleRelated.h"
 #include "engine/ArticleSigns.h"
 
 #include <algorithm>
@@ -136,6 +143,7 @@ public:
             std::fill(shown.begin(), shown.end(), Shown::No);
             ShowAllButNavigation(shown);
         }
+        DropRelated(page_, counts_, kinds_, shown);
         return shown;
     }
 
