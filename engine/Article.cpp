@@ -72,14 +72,15 @@
 //    boilerplate, so a documentation page, a book page or a plain document
 //    keeps its text.
 //
-// 7. Related stories by their words (ArticleRelated). Lists of other
-//    stories that the page writes inside the article, with its markup, are
-//    told by their headings, a few set phrases in every language ("Related
-//    stories", "Mehr zum Thema", "Czytaj też"): such a heading goes with
-//    the blocks of links after it, and so does a "Read also: ..." line.
+// 7. Words (ArticleWords). Lists of other stories and notices that the
+//    page writes inside the article, with its markup, are told by a few
+//    set phrases in every language: a heading of related stories ("Related
+//    stories", "Mehr zum Thema", "Czytaj też") goes with the blocks of links
+//    after it, and so do a "Read also: ..." line and a short notice that
+//    asks the reader to subscribe, sign up or follow.
 #include "engine/Article.h"
 #include "engine/ArticleCounts.h"
-#include "engine/ArticleRelated.h"
+#include "engine/ArticleWords.h"
 #include "engine/ArticleSigns.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ public:
             std::fill(shown.begin(), shown.end(), Shown::No);
             ShowAllButNavigation(shown);
         }
-        DropRelated(page_, counts_, kinds_, shown);
+        DropByWords(page_, counts_, kinds_, shown);
         return shown;
     }
 

@@ -1,5 +1,5 @@
 #include "engine/ArticleCounts.h"
-#include "engine/PageCharset.h"
+#include "engine/ArticleWords.h"
 
 #include <string_view>
 
@@ -26,34 +26,6 @@ void CountText(std::string_view text, std::uint32_t& chars, std::uint32_t& comma
         else if (c == 0xE3 && text.substr(i, 3) == "\xE3\x80\x81") // ideographic comma
             ++commas;
     }
-}
-
-// The words that begin a line of credit for a picture or a source, before
-// a colon: "Photo: A. Photographer", "(Credit: The Agency)", "Quelle: dpa",
-// "Crédits photos : Bestimage", in the languages of the pages we read.
-constexpr std::string_view kCreditWords[] = {
-    "photo", "photos", "foto", "fotos", "image", "images", "picture", "bild", "bilder", "credit",
-    "credits", "crédit photo", "crédits photo", "crédits photos", "source", "sources", "quelle", "quellen",
-    "abbildung", "grafik", "illustration", "fuente", "zdjęcie", "źródło", "Źródło",
-};
-
-// Whether `text` begins (after blanks and an opening bracket) with a word of
-// credit and a colon.
-bool BeginsCredit(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && (Blank(static_cast<unsigned char>(text[at])) || text[at] == '('))
-        ++at;
-    for (const std::string_view word : kCreditWords) {
-        if (!StartsWithNoCase(text, at, word))
-            continue;
-        std::size_t after = at + word.size();
-        while (after < text.size() && (text[after] == ' ' || text.substr(after, 2) == "\xC2\xA0"))
-            after += text[after] == ' ' ? 1 : 2;
-        if (after < text.size() && text[after] == ':')
-            return true;
-    }
-    return false;
 }
 
 } // namespace

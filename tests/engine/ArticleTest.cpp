@@ -210,20 +210,25 @@ TEST(ArticleText, LeavesOutCreditsAndTheHeadingsOfWhatIsLeftOut)
 }
 
 // Lists of other stories inside the article go by the words of their
-// headings, in any case and language, with the links under them; the
-// article's text after such a list stays.
-TEST(ArticleText, LeavesOutListsOfRelatedStories)
+// headings, in any case and language, with the links under them, and
+// notices to the reader by theirs; the article's text after such a list
+// stays, and so do lines that only share a word with a notice.
+TEST(ArticleText, LeavesOutRelatedListsAndNoticesByTheirWords)
 {
+    const std::string signUp = "At the shop you can still sign up for notifications on when the cards are back.";
+    const std::string river = "Follow the river path to the old mill, then turn left at the bridge.";
     const std::string page =
         "<title>River</title><body><article><p>" + kProse1 + "</p>"
         "<h4>Related</h4><ul><li><a href=/a>Bridge closed for repairs</a></li><li><a href=/b>Park opens"
         "</a></li></ul><p>" + kProse2 + "</p>"
         "<p>Czytaj te\xC5\xBC: <a href=/c>Wy\xC5\x9B" "cig zbroje\xC5\x84 ruszy\xC5\x82 z kopyta</a></p>"
+        "<p>Subscribe now to our print edition for the full story.</p><p>" + signUp + "</p><p>" + river +
+        "</p><p>Follow The Daily on Twitter and Instagram @daily.</p>"
         "<p>" + kProse3 + "</p><p><strong>Schon gelesen?</strong></p><blockquote><p><a href=/d>Luftwaffe "
         "l\xC3\xA4sst Piloten in Italien ausbilden</a></p></blockquote>"
         "<h2>\xC3\x84HNLICHE ARTIKEL:</h2><ul><li><a href=/e>Storm warning for the weekend</a></li></ul>"
         "</article></body>";
-    const StringList want = {"River", "", kProse1, "", kProse2, "", kProse3};
+    const StringList want = {"River", "", kProse1, "", kProse2, "", signUp, "", river, "", kProse3};
     EXPECT_EQ(Article(page, 1000), want);
 }
 

@@ -1,4 +1,5 @@
-#include "engine/ArticleRelated.h"
+#include "engine/ArticleWords.h"
+#include "engine/PageCharset.h"
 
 #include <algorithm>
 #include <string>
@@ -33,6 +34,32 @@ constexpr std::string_view kRelatedPhrases[] = {
     "polecamy", "najczęściej czytane", "podobne artykuły",
 };
 
+// The words that begin a line of credit for a picture or a source, before
+// a colon: "Photo: A. Photographer", "(Credit: The Agency)", "Quelle: dpa",
+// "Crédits photos : Bestimage", in the languages of the pages we read.
+constexpr std::string_view kCreditWords[] = {
+    "photo", "photos", "foto", "fotos", "image", "images", "picture", "bild", "bilder", "credit",
+    "credits", "crédit photo", "crédits photo", "crédits photos", "source", "sources", "quelle", "quellen",
+    "abbildung", "grafik", "illustration", "fuente", "zdjęcie", "źródło", "Źródło",
+};
+
+// Notices to the reader, lower case: the words they begin with, and words
+// they hold anywhere.
+constexpr std::string_view kNoticeBeginnings[] = {
+    "subscribe", "sign up", "follow us", "download our", "join us", "never miss", "stay up-to-date",
+    "stay up to date", "abonnieren sie", "folgen sie uns", "folge uns", "suivez-nous", "abonnez-vous",
+    "suscríbete", "síguenos", "obserwuj nas", "subskrybuj",
+};
+constexpr std::string_view kNoticeWords[] = {
+    "please subscribe", "already a subscriber", "for the full story", "subscribe now",
+    "signing up to", "download the app", "apps for ios",
+};
+// A notice that begins "Follow" names the network: "Follow the river" is
+// not one.
+constexpr std::string_view kNetworks[] = {"twitter", "instagram", "facebook"};
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 // Lower case for ASCII and the Latin-1 capitals (À..Þ) in UTF-8; blanks
 // collapsed to one space, none at either end.
 std::string Folded(std::string_view text)
@@ -40,7 +67,7 @@ std::string Folded(std::string_view text)
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
+        if (IsBlank(c) ||
             (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0)) {
             i += c == 0xC2 ? 1 : 0;
             if (!out.empty() && out.back() != ' ')
@@ -79,6 +106,23 @@ std::string TextOf(const PageEvents& page, std::uint32_t e, std::size_t most)
 
 } // namespace
 
+bool BeginsCredit(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (IsBlank(static_cast<unsigned char>(text[at])) || text[at] == '('))
+        ++at;
+    for (const std::string_view word : kCreditWords) {
+        if (!StartsWithNoCase(text, at, word))
+            continue;
+        std::size_t after = at + word.size();
+        while (after < text.size() && (text[after] == ' ' || text.substr(after, 2) == "\xC2\xA0"))
+            after += text[after] == ' ' ? 1 : 2;
+        if (after < text.size() && text[after] == ':')
+            return true;
+    }
+    return false;
+}
+
 bool RelatedHeading(std::string_view text, bool whole)
 {
     std::string folded = Folded(text);
@@ -96,13 +140,28 @@ bool RelatedHeading(std::string_view text, bool whole)
     return std::find(std::begin(kRelatedPhrases), std::end(kRelatedPhrases), head) != std::end(kRelatedPhrases);
 }
 
-void DropRelated(const PageEvents& page, const std::vector<Counts>& counts, const std::vector<Kind>& kinds,
+bool Notice(std::string_view text)
+{
+    std::string folded = Folded(text);
+    std::string_view f = folded;
+    while (!f.empty() && (f.front() == '"' || f.front() == '\'' || f.substr(0, 2) == "\xC2\xA1" ||
+                          f.substr(0, 2) == "\xC2\xBF")) // quotes, ¡ and ¿
+        f.remove_prefix(f.front() == '"' || f.front() == '\'' ? 1 : 2);
+    const auto begins = [&](std::string_view w) { return f.substr(0, w.size()) == w; };
+    const auto holds = [&](std::string_view w) { return f.find(w) != std::string_view::npos; };
+    return std::any_of(std::begin(kNoticeBeginnings), std::end(kNoticeBeginnings), begins) ||
+           std::any_of(std::begin(kNoticeWords), std::end(kNoticeWords), holds) ||
+           (begins("follow") && std::any_of(std::begin(kNetworks), std::end(kNetworks), holds));
+}
+
+void DropByWords(const PageEvents& page, const std::vector<Counts>& counts, const std::vector<Kind>& kinds,
                  std::vector<PageEvents::Shown>& shown)
 {
     using Shown = PageEvents::Shown;
     // The longest heading worth reading, in visible characters.
     constexpr std::uint32_t kHeadingChars = 60;
     constexpr double kLinks = 0.5; // link density of a block of links
+    constexpr std::uint32_t kNoticeChars = 250;
     const std::vector<Element>& elements = page.Elements();
     const auto drop = [&](std::uint32_t e) {
         std::fill(shown.begin() + e, shown.begin() + counts[e].lastInside + 1, Shown::No);
@@ -124,6 +183,9 @@ void DropRelated(const PageEvents& page, const std::vector<Counts>& counts, cons
         } else if (ParagraphLike(kinds[e]) && LinkDensity(counts[e]) > kLinks &&
                    counts[e].chars <= 4 * kHeadingChars &&
                    RelatedHeading(TextOf(page, e, 16 * kHeadingChars), false)) {
+            e = drop(e) - 1;
+        } else if ((ParagraphLike(kinds[e]) || counts[e].ownProse == counts[e].chars) &&
+                   counts[e].chars <= kNoticeChars && Notice(TextOf(page, e, 8 * kNoticeChars))) {
             e = drop(e) - 1;
         }
     }
