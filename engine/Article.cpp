@@ -80,6 +80,7 @@
 //    asks the reader to subscribe, sign up or follow.
 #include "engine/Article.h"
 #include "engine/ArticleCounts.h"
+#include "engine/ArticleWholePage.h"
 #include "engine/ArticleWords.h"
 #include "engine/ArticleSigns.h"
 
@@ -98,15 +99,18 @@ using Shown = PageEvents::Shown;
 using article::ArticleBodyNamed;
 using article::BoilerplateKind;
 using article::CountElements;
+using article::DropByWords;
 using article::Counts;
 using article::Kind;
 using article::LinkDensity;
 using article::MadeByDocumentationTool;
 using article::NameSigns;
 using article::NameWeight;
-using article::NavigationNamed;
 using article::ParagraphLike;
+using article::ShowAllButBars;
+using article::ShowAllButNavigation;
 using article::SignsOf;
+using article::TooLittle;
 
 class Extraction {
 public:
@@ -121,7 +125,7 @@ public:
         Classify();
         std::vector<Shown> shown(elements_.size(), Shown::No);
         if (MadeByDocumentationTool(page_.Generator())) {
-            ShowAllButBars(shown);
+            ShowAllButBars(page_, counts_, kinds_, shown);
             return shown;
         }
         for (std::uint32_t e = 0; e < elements_.size(); ++e)
@@ -130,7 +134,7 @@ public:
         if (top != kNoElement)
             top = Climbed(top);
         if (top == kNoElement || counts_[top].chars < kLeastArticle) {
-            ShowAllButNavigation(shown);
+            ShowAllButNavigation(counts_, shown);
             return shown;
         }
         ShowHead(shown);
@@ -140,28 +144,12 @@ public:
         CutTail(content, shown);
         ShowStrayProse(shown);
         DropEmptySections(shown);
-        if (TooLittle(shown)) {
+        if (TooLittle(counts_, shown)) {
             std::fill(shown.begin(), shown.end(), Shown::No);
-            ShowAllButNavigation(shown);
+            ShowAllButNavigation(counts_, shown);
         }
         DropByWords(page_, counts_, kinds_, shown);
         return shown;
-    }
-
-    // Whether what is shown is too small a part of the page's own text (that
-    // is, of all but its boilerplate) to be its article: a page of links
-    // such as a table of contents or an index.
-    bool TooLittle(const std::vector<Shown>& shown) const
-    {
-        std::uint64_t kept = 0;
-        std::uint64_t own = 0;
-        for (std::uint32_t e = 0; e < elements_.size(); ++e) {
-            if (shown[e] == Shown::Yes)
-                kept += counts_[e].ownChars;
-            if (!counts_[e].inBoilerplate)
-                own += counts_[e].ownChars;
-        }
-        return kept < own * kLeastShare;
     }
 
 private:
@@ -169,7 +157,6 @@ private:
     // and institution pages in many languages; each is the middle of a
     // range that scores about the same.
     static constexpr std::uint32_t kLeastArticle = 250; // characters of a container to be an article
-    static constexpr double kLeastShare = 0.3;          // of the page's own text, for the article
     static constexpr std::uint32_t kCreditChars = 200;  // of a line of credit ("Photo: ...", "... © dpa")
     static constexpr double kLinkParagraph = 0.8;       // link density of a paragraph that is a link
     static constexpr std::uint32_t kTailProse = 80;     // characters of a paragraph of prose
@@ -177,7 +164,6 @@ private:
     static constexpr double kTailLinks = 0.3;           // link density of a block of text that ends the content
     static constexpr double kCleanDensity = 0.5;        // link density of a block of links
     static constexpr double kHoldsArticle = 0.5;        // share of the page's prose no boilerplate holds
-    static constexpr std::uint32_t kBarChars = 400;     // characters of a navigation bar at most
     static constexpr double kClimb = 1.3;               // more prose around the container that moves it up
 
     // Sets boilerplate apart (step 2), the elements around before those inside.
@@ -450,8 +436,10 @@ private:
 
     // A heading headed what was left out ("Related", "Read more", the heading
     // of a list of links) when the first text after it is a block of links
-    // left out (a headline, h1, keeps its place before a share bar), or when nothing is shown under it before the next heading of
-    // its rank or above.
+    // left out (a headline, h1, keeps its place before a share bar), or when
+    // nothing is shown under it before the next heading of its rank or
+    // above. Boilerplate under it is passed over: it says nothing of what
+    // the heading heads.
     void DropEmptySections(std::vector<Shown>& shown) const
     {
         std::uint32_t open = kNoElement; // the last heading, while nothing is shown under it
@@ -503,45 +491,6 @@ private:
         default:
             return false;
         }
-    }
-
-    // No article stands out: all the page but its navigation.
-    void ShowAllButNavigation(std::vector<Shown>& shown) const
-    {
-        for (std::uint32_t e = 0; e < elements_.size();) {
-            if (counts_[e].boilerplate) {
-                e = counts_[e].lastInside + 1;
-                continue;
-            }
-            shown[e] = Shown::Yes;
-            ++e;
-        }
-    }
-
-    // Every element but the navigation bars: short blocks that the page
-    // marks as navigation, or that it sets aside (step 2) and are mostly
-    // links. A document's footer and the sidebar that holds its own table
-    // of contents are part of it.
-    void ShowAllButBars(std::vector<Shown>& shown) const
-    {
-        for (std::uint32_t e = 0; e < elements_.size();) {
-            if (NavigationBar(e)) {
-                e = counts_[e].lastInside + 1;
-                continue;
-            }
-            shown[e] = Shown::Yes;
-            ++e;
-        }
-    }
-
-    bool NavigationBar(std::uint32_t e) const
-    {
-        const Counts& c = counts_[e];
-        if (c.chars > kBarChars)
-            return false;
-        if (kinds_[e] == Kind::Nav || NavigationNamed(elements_[e].marks))
-            return true;
-        return c.boilerplate && LinkDensity(c) > kCleanDensity;
     }
 
     using Event = readable::Event;
