@@ -11,7 +11,8 @@
 //
 // 2. Boilerplate by kind and name. An element that the page itself marks as
 //    navigation or as the frame around its content is set aside with all it
-//    holds: nav, aside, footer, figcaption (image credits), the page header
+//    holds: nav, aside, footer, figcaption (image credits; but a caption
+//    written in paragraphs of prose is a gallery's text), the page header
 //    outside an article, form controls, rt (the reading that ruby shows
 //    above a word: inline it would repeat the word in the line), the roles
 //    navigation, banner, contentinfo, complementary, search and menu, and
@@ -157,6 +158,7 @@ private:
     // and institution pages in many languages; each is the middle of a
     // range that scores about the same.
     static constexpr std::uint32_t kLeastArticle = 250; // characters of a container to be an article
+    static constexpr std::uint64_t kCaptionProse = 150; // characters of prose in paragraphs that make a caption text
     static constexpr std::uint32_t kCreditChars = 200;  // of a line of credit ("Photo: ...", "... © dpa")
     static constexpr double kLinkParagraph = 0.8;       // link density of a paragraph that is a link
     static constexpr std::uint32_t kTailProse = 80;     // characters of a paragraph of prose
@@ -213,6 +215,10 @@ private:
             // article too, and a page whose markup leaves a header or a menu
             // open has its article inside it.
             if (c.boilerplate && c.allProse > bodyProse * kHoldsArticle)
+                c.boilerplate = false;
+            // A caption written in paragraphs of prose is the text of a
+            // gallery or a slide show, not a credit.
+            if (kinds_[e] == Kind::Caption && c.ownProse == 0 && c.allProse >= kCaptionProse)
                 c.boilerplate = false;
             c.inBoilerplate = c.boilerplate || parentIn;
         }

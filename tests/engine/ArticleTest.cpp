@@ -188,10 +188,14 @@ TEST(ArticleText, KeepsSectionsWhoseIdsNameBoilerplate)
 }
 
 // Lines of credit for a picture or a source go, and so does a heading over
-// a list that is set aside; prose that only mentions photos stays.
+// a list that is set aside; prose that only mentions photos stays, and so
+// does a caption written in paragraphs (a gallery's text).
 TEST(ArticleText, LeavesOutCreditsAndTheHeadingsOfWhatIsLeftOut)
 {
     const std::string kept = "Photos of the flood, taken by residents on Sunday, show the water in the old town.";
+    const std::string slide = "What you need: a bowler hat, a set of false lashes and an all-white outfit, and you can "
+                              "dress as the antihero of a film from the seventies in ten minutes, with a walking stick "
+                              "if you have one at hand.";
     const std::string longSource =
         "Source: the figures come from the river authority, which measured the level every hour, at four "
         "places along the banks, and published them on Monday, with a note on how they were taken, and why the two gauges of the "
@@ -199,13 +203,14 @@ TEST(ArticleText, LeavesOutCreditsAndTheHeadingsOfWhatIsLeftOut)
     const std::string page =
         "<title>Flood</title><body><article><p>" + kProse1 + "</p>"
         "<p><img src=g.png><br><em>(Credit: A. Photographer / The Daily)</em></p>"
-        "<p>" + kProse2 + "</p><p>" + kept + "</p>"
+        "<p>" + kProse2 + "</p><p>" + kept + "</p><figure><img src=s.png><figcaption><p>" + slide +
+        "</p></figcaption></figure>"
         "<div class=imginline><img src=m.png><span>Abbildung: Vergleich der Pegel am Montag</span></div>"
         "<div>The old harbour on Monday. | \xC2\xA9 The Agency</div>"
         "<p>" + kProse3 + "</p><p>" + longSource + "</p><p>Cr\xC3\xA9" "dits photos : Bestimage</p>"
         "<h3>You may also like</h3><div class=related-items><ul><li><a href=/a>Bridge closed</a></li>"
         "<li><a href=/b>Park opens</a></li></ul></div></article></body>";
-    const StringList want = {"Flood", "", kProse1, "", kProse2, "", kept, "", kProse3, "", longSource};
+    const StringList want = {"Flood", "", kProse1, "", kProse2, "", kept, "", slide, "", kProse3, "", longSource};
     EXPECT_EQ(Article(page, 1000), want);
 }
 
