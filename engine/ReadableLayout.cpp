@@ -47,6 +47,10 @@ constexpr std::size_t kTab = 8;
 // The most bytes of a word taken from the text at a time.
 constexpr std::ptrdiff_t kRun = 4096;
 
+// U+00AD, the soft hyphen: a place where a browser may break a word, shown
+// only when it does. The text keeps the word whole.
+bool SoftHyphen(const unsigned char* p, std::size_t n) { return n == 2 && p[0] == 0xC2 && p[1] == 0xAD; }
+
 } // namespace
 
 bool BreaksAround(char32_t c)
@@ -66,7 +70,8 @@ void Layout::Text(std::string_view utf8)
     while (p < end) {
         if (pre_ > 0) {
             const std::size_t n = platform::CharacterLength(kUtf8, p, end);
-            PreChar(std::string_view(reinterpret_cast<const char*>(p), n));
+            if (!SoftHyphen(p, n))
+                PreChar(std::string_view(reinterpret_cast<const char*>(p), n));
             p += n;
             continue;
         }
@@ -95,6 +100,8 @@ void Layout::Text(std::string_view utf8)
         if (c == 0xA0) {
             FlushWord();
             gapBefore_ = true;
+        } else if (c == 0xAD) {
+            // a soft hyphen (above): nothing
         } else if (BreaksAround(c)) {
             FlushWord();
             PlaceWord(ch, 1, gapBefore_);

@@ -238,6 +238,9 @@ TEST(ReadableText, DecodesEntities)
          {"a & b <c> \"q\" \xE2\x80\x94 \xE2\x98\xBA \xC3\xA9\xE2\x80\xA6"}},
         // A no-break space parts words like a blank.
         {"<p>a&nbsp;b &nbsp; c</p>", {"a b c"}},
+        // A soft hyphen shows only where a browser breaks the word there:
+        // the word stays whole, as it is searched for.
+        {"<p>W\xC3\xA4h&shy;rend Mark\xC2\xADt</p><pre>Wein&shy;gut</pre>", {"W\xC3\xA4hrend Markt", "", "Weingut"}},
     };
     CheckAll(cases);
 }
