@@ -180,7 +180,7 @@ private:
         }
         std::uint64_t bodyProse = 0;
         for (std::uint32_t e = 0; e < elements_.size(); ++e) {
-            bodyProse = std::max(bodyProse, kinds_[e] == Kind::Body ? counts_[e].allProse : 0);
+            bodyProse = std::max(bodyProse, kinds_[e] == Kind::Body ? std::uint64_t{counts_[e].allProse} : 0);
         }
         std::vector<bool> inArticle(elements_.size());
         // Pages repeat a few names over thousands of elements: each name is
@@ -209,7 +209,7 @@ private:
             // A name is not enough to set aside what holds much of the page:
             // a wrapper named "with-sidebar" may hold the article too.
             c.boilerplate = BoilerplateKind(kinds_[e]) || (kinds_[e] == Kind::Header && !inArticle[e]) ||
-                            boilerplateNamed(elements_[e].marks) || (c.creditMarked && c.chars <= kCreditChars);
+                            boilerplateNamed(page_.Marks(elements_[e])) || (c.creditMarked && c.chars <= kCreditChars);
             // Neither a name nor a kind is enough to set aside what holds most
             // of the page's prose: a wrapper named "with-sidebar" may hold the
             // article too, and a page whose markup leaves a header or a menu
@@ -297,7 +297,7 @@ private:
         default:
             break;
         }
-        const std::string_view marks = elements_[e].marks;
+        const std::string_view marks = page_.Marks(elements_[e]);
         if (ArticleBodyNamed(marks))
             base += 25;
         return base + NameWeight(marks);
@@ -332,7 +332,7 @@ private:
             if (c.inBoilerplate)
                 continue;
             double bonus = 0;
-            if (!elements_[top].marks.empty() && elements_[e].marks == elements_[top].marks)
+            if (!page_.Marks(elements_[top]).empty() && page_.Marks(elements_[e]) == page_.Marks(elements_[top]))
                 bonus = Final(top) * 0.2;
             if (c.candidate && Final(e) + bonus >= threshold) {
                 kept.push_back(e);
@@ -417,7 +417,7 @@ private:
             if (elements_[e].begin <= end || kinds_[e] == Kind::Head)
                 continue;
             // A closing line of the author's own (a plain paragraph) stays.
-            if (kinds_[e] == Kind::Paragraph && counts_[e].linkChars == 0 && elements_[e].marks.empty()) {
+            if (kinds_[e] == Kind::Paragraph && counts_[e].linkChars == 0 && page_.Marks(elements_[e]).empty()) {
                 e = counts_[e].lastInside;
                 continue;
             }

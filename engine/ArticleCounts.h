@@ -9,6 +9,8 @@
 
 namespace engine::readable::article {
 
+// 48 bytes for each element of a page: kept small, as a page may have
+// hundreds of thousands.
 struct Counts {
     std::uint32_t chars = 0;     // visible characters
     std::uint32_t linkChars = 0; // of them inside links
@@ -17,8 +19,8 @@ struct Counts {
     std::uint32_t lastInside = 0; // the last element inside it (itself when none)
     std::uint32_t ownProse = 0;   // text whose innermost paragraph-like element it is
     std::uint32_t ownProseLinks = 0;
-    std::uint64_t prose = 0;      // in paragraphs of it that are prose (few links, not boilerplate)
-    std::uint64_t allProse = 0;   // the same, boilerplate or not
+    std::uint32_t prose = 0;      // in paragraphs of it that are prose (few links, not boilerplate)
+    std::uint32_t allProse = 0;   // the same, boilerplate or not
     double points = 0;
     bool candidate = false;
     bool creditMarked = false;    // its text begins "Photo:", "Source:" and the like, or holds a ©

@@ -10,11 +10,11 @@ constexpr double kLeastShare = 0.3;      // of the page's own text, for an artic
 constexpr std::uint32_t kBarChars = 400; // characters of a navigation bar at most
 constexpr double kBarLinks = 0.5;        // link density of a block of links
 
-bool NavigationBar(const Element& element, const Counts& c, Kind kind)
+bool NavigationBar(std::string_view marks, const Counts& c, Kind kind)
 {
     if (c.chars > kBarChars)
         return false;
-    if (kind == Kind::Nav || NavigationNamed(element.marks))
+    if (kind == Kind::Nav || NavigationNamed(marks))
         return true;
     return c.boilerplate && LinkDensity(c) > kBarLinks;
 }
@@ -51,7 +51,7 @@ void ShowAllButBars(const PageEvents& page, const std::vector<Counts>& counts, c
 {
     const std::vector<Element>& elements = page.Elements();
     for (std::uint32_t e = 0; e < elements.size();) {
-        if (NavigationBar(elements[e], counts[e], kinds[e])) {
+        if (NavigationBar(page.Marks(elements[e]), counts[e], kinds[e])) {
             e = counts[e].lastInside + 1;
             continue;
         }

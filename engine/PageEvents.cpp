@@ -93,7 +93,7 @@ std::int32_t StartOf(Attributes attributes)
 
 // The attributes of `name` that its Markdown needs, each name and value
 // followed by '\0'.
-std::string KeptAttributes(std::string_view name, Attributes attributes)
+std::string AttributesToKeep(std::string_view name, Attributes attributes)
 {
     std::string kept;
     if (!attributes)
@@ -142,11 +142,17 @@ void PageEvents::Start(std::string_view name, Attributes attributes)
     element.name = Intern(name);
     if (name == "ol")
         element.start = StartOf(attributes);
-    element.marks = MarksOf(attributes, name == "section");
-    if (keepAttributes_)
-        element.attributes = KeptAttributes(name, attributes);
+    const std::string marks = MarksOf(attributes, name == "section");
+    element.marksAt = static_cast<std::uint32_t>(store_.size());
+    element.marksSize = static_cast<std::uint32_t>(marks.size());
+    store_.append(marks);
+    if (keepAttributes_) {
+        const std::string kept = AttributesToKeep(name, attributes);
+        element.attributesAt = static_cast<std::uint32_t>(store_.size());
+        element.attributesSize = static_cast<std::uint32_t>(kept.size());
+        store_.append(kept);
+    }
     const auto index = static_cast<std::uint32_t>(elements_.size());
-    marksSize_ += element.marks.capacity() + element.attributes.capacity();
     elements_.push_back(std::move(element));
     events_.push_back({Event::Kind::Start, 0, index});
     open_.push_back(index);
@@ -185,7 +191,7 @@ void PageEvents::Text(std::string_view utf8)
         events_.back().size + utf8.size() <= std::numeric_limits<std::uint32_t>::max()) {
         events_.back().size += static_cast<std::uint32_t>(utf8.size());
     } else {
-        events_.push_back({Event::Kind::Text, 0, text_.size()});
+        events_.push_back({Event::Kind::Text, 0, static_cast<std::uint32_t>(text_.size())});
         events_.back().size = static_cast<std::uint32_t>(std::min<std::size_t>(utf8.size(), UINT32_MAX));
     }
     text_.append(utf8);
@@ -194,8 +200,12 @@ void PageEvents::Text(std::string_view utf8)
 
 void PageEvents::CheckBudget()
 {
-    const std::size_t kept = events_.capacity() * sizeof(Event) + elements_.capacity() * sizeof(Element) +
-                             marksSize_ + text_.capacity();
+    // Each element also costs what the article's choice holds for it later
+    // (its counts, its kind, whether it is shown).
+    constexpr std::size_t kChoicePerElement = 50;
+    const std::size_t kept = events_.capacity() * sizeof(Event) +
+                             elements_.capacity() * (sizeof(Element) + kChoicePerElement) + store_.capacity() +
+                             text_.capacity();
     if (kept <= budget_)
         return;
     Replay(overflow_, nullptr);
@@ -205,6 +215,7 @@ void PageEvents::CheckBudget()
     elements_ = {};
     open_ = {};
     text_ = {};
+    store_ = {};
 }
 
 void PageEvents::Close()
@@ -234,10 +245,10 @@ void PageEvents::Replay(PageSink& sink, const std::vector<Shown>* shown) const
                 number = std::to_string(element.start);
                 attributes[1] = reinterpret_cast<const unsigned char*>(number.c_str());
             }
-            if (!element.attributes.empty()) {
+            if (const std::string_view stored = KeptAttributes(element); !stored.empty()) {
                 std::vector<const unsigned char*> kept;
-                for (std::size_t at = 0; at < element.attributes.size(); at = element.attributes.find('\0', at) + 1)
-                    kept.push_back(reinterpret_cast<const unsigned char*>(element.attributes.c_str() + at));
+                for (std::size_t at = 0; at < stored.size(); at = stored.find('\0', at) + 1)
+                    kept.push_back(reinterpret_cast<const unsigned char*>(stored.data() + at));
                 kept.push_back(nullptr);
                 kept.push_back(nullptr);
                 sink.Start(names_[element.name], kept.data());

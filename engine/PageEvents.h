@@ -42,15 +42,22 @@ struct Element {
     std::uint32_t end = 0;   // its end event
     std::uint16_t name = 0;  // PageEvents::Name
     std::int32_t start = 1;  // an ordered list's first number
-    std::string marks;       // class, id, role and itemprop, lower-cased, between blanks
-    std::string attributes;  // with kept attributes: names and values, each followed by '\0'
+    // Where its marks (PageEvents::Marks) and its kept attributes
+    // (PageEvents::KeptAttributes) stand in the page's store of them: a
+    // string for each would take more than the element itself.
+    std::uint32_t marksAt = 0;
+    std::uint32_t marksSize = 0;
+    std::uint32_t attributesAt = 0;
+    std::uint32_t attributesSize = 0;
 };
 
+// Twelve bytes: a page keeps one for every start, end and text. Offsets fit
+// in 32 bits, as what a page keeps stays far below 4 GB (its budget).
 struct Event {
     enum class Kind : std::uint8_t { Start, End, Text };
     Kind kind;
     std::uint32_t size;  // Text: its length in bytes
-    std::uint64_t index; // Start and End: the element; Text: its offset in the text
+    std::uint32_t index; // Start and End: the element; Text: its offset in the text
 };
 
 class PageEvents final : public PageSink {
@@ -67,6 +74,9 @@ public:
     {
     }
 
+    // Lets what is kept grow by `more` bytes past the budget.
+    void Allow(std::size_t more) { budget_ += more; }
+
     // Whether the events went on to `overflow`.
     bool Overflowed() const { return overflowed_; }
 
@@ -78,6 +88,16 @@ public:
 
     const std::vector<Event>& Events() const { return events_; }
     const std::vector<Element>& Elements() const { return elements_; }
+    // An element's class, id, role and itemprop, lower-cased, between blanks.
+    std::string_view Marks(const Element& element) const
+    {
+        return std::string_view(store_).substr(element.marksAt, element.marksSize);
+    }
+    // With kept attributes: an element's names and values, each followed by '\0'.
+    std::string_view KeptAttributes(const Element& element) const
+    {
+        return std::string_view(store_).substr(element.attributesAt, element.attributesSize);
+    }
     std::string_view Name(std::uint16_t name) const { return names_[name]; }
     std::string_view TextOf(const Event& text) const
     {
@@ -111,7 +131,7 @@ private:
     int leftOutDepth_ = 0; // >0: inside an element that is left out
     PageSink& overflow_;
     std::size_t budget_;
-    std::size_t marksSize_ = 0; // bytes of the elements' marks
+    std::string store_; // the elements' marks and kept attributes, one after another
     bool overflowed_ = false;
     std::string generator_;
     bool keepAttributes_ = false;

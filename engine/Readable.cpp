@@ -296,11 +296,16 @@ private:
 // The parser and the reader of its events for one page.
 namespace {
 
-// What the article scope keeps of a page at most (its text, elements and
-// events) before it lays the page out whole: pages up to several megabytes
-// are looked at whole, and a bigger one takes no more memory than the
-// readable text of the whole page.
-constexpr std::size_t kArticleBudget = 32u << 20;
+// What the article scope keeps of a page (its text, elements and events,
+// and what its choice will hold for each element) before it lays the page
+// out whole, as the readable text of the whole page is laid out: 2 MB, and
+// two bytes more for each byte of the page read, up to 32 MB. A page whose markup is far heavier than its bytes
+// (a long table of contents, source code with every word marked up) would
+// keep many times its size; so the article mode takes memory in proportion
+// to the page, as the readable mode does.
+constexpr std::size_t kArticleFloor = std::size_t{2} << 20;
+constexpr std::size_t kArticlePerByte = 2;
+constexpr std::size_t kArticleMost = std::size_t{32} << 20;
 
 } // namespace
 
@@ -310,7 +315,7 @@ struct ReadablePage::Parse {
         if (form == TextForm::Markdown)
             markdown = std::make_unique<markdown::Writer>(charsPerLine);
         if (scope == PageScope::Article)
-            events = std::make_unique<readable::PageEvents>(Out(), kArticleBudget, markdown != nullptr);
+            events = std::make_unique<readable::PageEvents>(Out(), kArticleFloor, markdown != nullptr);
         readable::PageSink* sink = events ? static_cast<readable::PageSink*>(events.get()) : &Out();
         if (markdown && events) {
             baseWatch = std::make_unique<markdown::BaseWatch>(*events, *markdown);
@@ -350,6 +355,18 @@ struct ReadablePage::Parse {
         return converted;
     }
 
+    // Gives the parser the next piece of the page's text (see
+    // FeedWithoutEndTags), with room for its events.
+    std::string_view Feed(std::string_view text, bool last)
+    {
+        if (events && allowed < kArticleMost) {
+            const std::size_t more = std::min(text.size() * kArticlePerByte, kArticleMost - allowed);
+            events->Allow(more);
+            allowed += more;
+        }
+        return readable::FeedWithoutEndTags(lib, parser.get(), feeder, text, last);
+    }
+
     // Where the page's events are laid out.
     readable::PageSink& Out() { return markdown ? static_cast<readable::PageSink&>(*markdown) : reader; }
 
@@ -360,6 +377,7 @@ struct ReadablePage::Parse {
     std::unique_ptr<markdown::BaseWatch> baseWatch;  // Markdown of the article: the <base> of the head
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser{nullptr, lib.htmlFreeParserCtxt};
     readable::Feeder feeder;
+    std::size_t allowed = kArticleFloor; // what the events may keep
 };
 
 namespace {
@@ -423,7 +441,7 @@ void ReadablePage::Stream(std::string_view bytes, bool last)
         withTag.append(text);
         text = withTag;
     }
-    tagCarry_.assign(readable::FeedWithoutEndTags(parse_->lib, parse_->parser.get(), parse_->feeder, text, last));
+    tagCarry_.assign(parse_->Feed(text, last));
     utf8Carry_.assign(bytes.substr(whole));
 }
 
@@ -436,7 +454,7 @@ LineText WholePageLines(std::string_view bytes, std::int32_t charsPerLine, PageS
     std::string storage;
     const std::string_view text = PageText(bytes, storage, givenCharset); // may be a view of `bytes`
     ReadablePage::Parse parse(charsPerLine, scope, form);
-    readable::FeedWithoutEndTags(parse.lib, parse.parser.get(), parse.feeder, text, true);
+    parse.Feed(text, true);
     return parse.Finish();
 }
 

@@ -251,6 +251,21 @@ TEST(ArticleText, LeavesOutTheReadingsOfRuby)
     EXPECT_EQ(Whole(page, 1000)[2].find("子こどもへの虐待ぎゃくたいを"), 0U);
 }
 
+// A page far heavier in markup than in bytes (every word an element) is
+// laid out whole, as the readable text is, rather than kept at many times
+// its size: the menu that an article would leave out is there.
+TEST(ArticleText, APageOfMarkupMostlyIsLaidOutWhole)
+{
+    std::string page = "<title>Index</title><nav><a href=/>Home menu</a></nav><div>";
+    for (int i = 0; i < 150000; ++i)
+        page += "<i>w</i> ";
+    page += "</div>";
+    const StringList lines = Article(page);
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines[2], "Home menu");
+    EXPECT_EQ(lines, Whole(page));
+}
+
 // The article of a page read in blocks, as a run reads it, is the article
 // of the page given whole, in UTF-8 and in a charset detected from all of it.
 TEST(ArticleText, BlocksGiveTheArticleOfTheWholePage)
