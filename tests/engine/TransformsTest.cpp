@@ -282,6 +282,7 @@ TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
         StringList loaded;
         platform::LoadFromFile(loaded, dir / "f");
         ASSERT_EQ(engine::SplitLines(bytes), loaded);
+        ASSERT_EQ(literal::SplitLines(bytes), loaded);
         ASSERT_EQ(engine::DiskFiles().LoadBytes(dir / "f", {}), bytes);
     }
 }
