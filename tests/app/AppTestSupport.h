@@ -1,13 +1,15 @@
 #pragma once
-// Helpers of the window tests: folders of files, the answers of the two
-// dialogs, a file store that can hold the worker inside a file, and a
-// window started from a given program folder.
+// Helpers of the window tests: the answers of the two dialogs, a file store
+// that can hold the worker inside a file, the controls of a window, and a
+// window started from a given program folder. Folders of files are those
+// of all the tests (tests/support).
 #include "app/Dialogs.h"
 #include "app/Verdalo1.h"
 #include "engine/FileStore.h"
 
+#include "../support/TempFolder.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 class FileListBox;
 class FilterComboBox;
@@ -32,28 +34,9 @@ class QStatusBar;
 #include <string>
 #include <vector>
 
-// A fresh folder that is removed with its content at the end of the test.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    // The folder's path, no trailing separator.
-    const std::string& Path() const { return path_; }
-    // Path() + "/" + relative.
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-    // Writes `bytes` to `relative`, making the folders on the way.
-    void Write(const std::string& relative, const std::string& bytes) const;
-    void MakeFolder(const std::string& relative) const;
-
-private:
-    QTemporaryDir dir_;
-    std::string path_;
-};
-
-bool Exists(const std::string& path);
-std::string ReadAll(const std::string& path);
+using test_support::Exists;
+using test_support::ReadBytes;
+using test_support::TempFolder;
 
 // Answers the folder dialog with whatever the test set last.
 class ScriptedPicker final : public FolderPicker {

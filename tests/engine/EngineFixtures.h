@@ -1,8 +1,8 @@
 #pragma once
-// Test helpers for the engine: a scratch folder, file helpers, a window
-// stand-in that behaves like the real one (the file list follows the
-// source-folder text under a mask), and a store that lets a test act at the
-// moment a file is read.
+// Test helpers for the engine: the shared temporary folder, a whole tree in
+// one value, a window stand-in that behaves like the real one (the file
+// list follows the source-folder text under a mask), and a store that lets
+// a test act at the moment a file is read.
 #include "engine/Converter.h"
 #include "engine/FileStore.h"
 #include "engine/WindowPort.h"
@@ -29,15 +29,10 @@
 
 namespace engine_test {
 
-using ScratchFolder = test_support::TempFolder;
+using test_support::Exists;
 using test_support::ReadBytes;
+using test_support::TempFolder;
 using test_support::WriteBytes;
-
-inline bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Every regular file below `root` (links not followed), relative path ->
 // content: a whole tree to compare in one assertion.

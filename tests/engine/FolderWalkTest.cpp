@@ -31,13 +31,13 @@ namespace {
 using engine_test::Exists;
 using engine_test::FakeWindow;
 using engine_test::ReadBytes;
-using engine_test::ScratchFolder;
+using engine_test::TempFolder;
 using engine_test::WriteBytes;
 
 // Builds a fixture from lines: "dir/" a folder, "name" a file holding
 // "x", "name -> target" a symbolic link; a folder line "dir/ 0555" gets
 // those mode bits once everything is made.
-void Build(const ScratchFolder& root, const std::vector<std::string>& entries)
+void Build(const TempFolder& root, const std::vector<std::string>& entries)
 {
     std::vector<std::pair<std::string, unsigned>> modes;
     for (const std::string& e : entries) {
@@ -57,7 +57,7 @@ void Build(const ScratchFolder& root, const std::vector<std::string>& entries)
 }
 
 // FolderList as paths relative to the root ("" for the root itself).
-std::vector<std::string> Relative(const ScratchFolder& root, const platform::StringList& folders)
+std::vector<std::string> Relative(const TempFolder& root, const platform::StringList& folders)
 {
     std::vector<std::string> out;
     for (const std::string& f : folders)
@@ -83,7 +83,7 @@ bool DepthFirst(const std::vector<std::string>& folders)
 // Folders named `name`, one inside the other in `root`, beyond the 4096
 // bytes a path may have; made one step at a time from the folder above.
 // Gives the first path too long to open.
-std::string MakeTooDeep(const ScratchFolder& root, const std::string& name)
+std::string MakeTooDeep(const TempFolder& root, const std::string& name)
 {
     int parent = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY);
     std::string deep = root.path();
@@ -104,7 +104,7 @@ std::string MakeTooDeep(const ScratchFolder& root, const std::string& name)
 }
 
 // The deep folders defeat a removal by path.
-void RemoveTooDeep(const ScratchFolder& root, const std::string& name)
+void RemoveTooDeep(const TempFolder& root, const std::string& name)
 {
     EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/" + name + "'").c_str()), 0);
 }
@@ -167,7 +167,7 @@ TEST(FolderWalk, CollectsCountsAndConvertsTheTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ScratchFolder root;
+        TempFolder root;
         Build(root, c.entries);
         WalkRun run(root.path());
         run.window.subfolders = c.subfolders;
@@ -192,7 +192,7 @@ TEST(FolderWalk, CollectsCountsAndConvertsTheTree)
 // over and over (each level's two links used to double the work).
 TEST(FolderWalk, StaysInsideTheTreeAndMeetsEachFolderOnce)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"in/", "in/a.htm", "out/", "out/b.htm", "out/plain/", "out/plain/c.htm", "in/away -> ../out"});
     std::vector<std::string> chain;
     std::string level = "in/chain";
@@ -219,7 +219,7 @@ TEST(FolderWalk, StaysInsideTheTreeAndMeetsEachFolderOnce)
 // with one separator, whether or not the source text ends with one.
 TEST(FolderWalk, BuildsFolderPathsWithOneSeparator)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"news/", "news/old/"});
     for (const std::string& source : {root.path(), root.path() + "/"}) {
         SCOPED_TRACE(source);
@@ -234,7 +234,7 @@ TEST(FolderWalk, BuildsFolderPathsWithOneSeparator)
 // converted from its own file list; the progress starts again at 0.
 TEST(FolderWalk, PointsTheWindowAtEachFolder)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm", "sub/d.htm"});
     WalkRun run(root.path());
     run.converter.ConvertFolders();
@@ -248,7 +248,7 @@ TEST(FolderWalk, PointsTheWindowAtEachFolder)
 // A path far longer than the old 260-character limit is walked and converted.
 TEST(FolderWalk, HandlesLongPaths)
 {
-    ScratchFolder root;
+    TempFolder root;
     std::string deep;
     for (int level = 0; level < 14; ++level)
         deep += std::string(200, static_cast<char>('a' + level)) + "/";
@@ -340,7 +340,7 @@ TEST(FolderWalk, TheScansListingsGiveTheSameRun)
         std::int32_t folderCount, fileCount, unreadableCount;
     };
     auto runOnce = [&](bool listingOnce, int jobs) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, tree);
         EXPECT_FALSE(MakeTooDeep(root, deepName).empty());
         SharedRun run(root.path(), listingOnce);
@@ -384,7 +384,7 @@ TEST(FolderWalk, TheScansListingsGiveTheSameRun)
 // to report comes after the scan's own reports.
 TEST(FolderWalk, TheScanEndsBeforeThePassBegins)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "taken.htm", "taken.txt/", "sub/", "sub/b.htm"});
     const std::string deepName(250, 'q');
     const std::string tooDeep = MakeTooDeep(root, deepName);
@@ -424,7 +424,7 @@ void ForEachWalk(const std::function<void(bool newer)>& body)
 TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
 {
     ForEachWalk([](bool newer) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "b/", "c/", "d/", "e/"});
         engine_test::HookedStore store;
         WalkRun run(root.path(), store, newer);
@@ -441,7 +441,7 @@ TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
 TEST(FolderWalk, AStopEntersNoFurtherFolder)
 {
     ForEachWalk([](bool newer) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm", "sub2/", "sub2/c.htm"});
         engine_test::HookedStore store;
         WalkRun run(root.path(), store, newer);
@@ -457,7 +457,7 @@ TEST(FolderWalk, AStopEntersNoFurtherFolder)
 // convert, no error, and the walk goes on.
 TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "gone/", "gone/b.htm", "kept/", "kept/c.htm"});
     engine_test::HookedStore store;
     WalkRun run(root.path(), store);
@@ -490,7 +490,7 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
             return true;
         }
     };
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "same/", "same/b.htm", "added/", "added/c.htm", "removed/", "removed/d.htm",
                  "removed/e.htm", "linked/", "linked/f.htm", "linked/g.htm -> f.htm"});
     // Times the file system may still give again are not trusted: the tree
@@ -554,7 +554,7 @@ TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
         WriteBytes(out.replace_extension(".txt"), "kept");
         std::filesystem::last_write_time(out, now - std::chrono::seconds(50));
     };
-    auto build = [&](const ScratchFolder& root) {
+    auto build = [&](const TempFolder& root) {
         page(root / "root.htm", true, true);
         for (int f = 0; f < 20; ++f) {
             const std::filesystem::path folder = root / ("f" + std::to_string(f));
@@ -575,7 +575,7 @@ TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
         std::vector<std::pair<std::string, std::string>> tree;
     };
     auto runOnce = [&](bool scansLists) {
-        ScratchFolder root;
+        TempFolder root;
         build(root);
         engine_test::HookedStore store;
         engine_test::KeepCurrentFolder keep;
@@ -656,7 +656,7 @@ TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
         std::int32_t folderCount = 0, fileCount = 0;
     };
     auto runOnce = [&](bool keepListings, bool change) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, tree);
         // Times the file system may still give again are not trusted.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -702,7 +702,7 @@ TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
 // and counted; the rest of the tree is converted.
 TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "z/", "z/c.htm"});
     const std::string name(250, 'd');
     const std::string firstTooLong = MakeTooDeep(root, name);
@@ -724,7 +724,7 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
 {
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "b.htm", "empty/", "sub/", "sub/c.htm", "sub/d.gif"});
         engine_test::HookedStore store;
         WalkRun run(root.path(), store);
@@ -740,7 +740,7 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
                                                     "sync " + root.path() + "/ " + root / "sub/"}));
     }
     {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm"});
         engine_test::HookedStore store;
         WalkRun run(root.path(), store);
@@ -749,7 +749,7 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
         EXPECT_EQ(store.events, (std::vector<std::string>{"save " + root / "a.txt", "sync " + root.path() + "/"}));
     }
     {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm"});
         engine_test::HookedStore store;
         WalkRun run(root.path(), store);
@@ -758,7 +758,7 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
         EXPECT_TRUE(store.events.empty());
     }
     // The disk store passes over a folder that is gone.
-    ScratchFolder root;
+    TempFolder root;
     EXPECT_NO_THROW(engine::DiskFiles().SyncFolders({root / "gone/", root.path() + "/", root.path()}));
 }
 
@@ -781,7 +781,7 @@ TEST(FolderWalk, HoldsNothingOpenAfterARun)
 {
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm"});
         WalkRun run(root.path());
         engine::FileWorkers workers(jobs, engine::DiskFiles(), {});
@@ -798,7 +798,7 @@ TEST(FolderWalk, HoldsNothingOpenAfterARun)
 TEST(FolderWalk, AFileErrorEndsTheRun)
 {
     ForEachWalk([](bool newer) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm"});
         engine_test::HookedStore store;
         WalkRun run(root.path(), store, newer);
