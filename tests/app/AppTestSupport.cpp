@@ -14,8 +14,6 @@
 #include <QRadioButton>
 #include <QStatusBar>
 
-#include <chrono>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -26,56 +24,6 @@ std::string ScriptedPicker::ChooseFolder(QWidget*, const QString& title)
 }
 
 void ErrorRecorder::ShowError(QWidget*, const std::string& text) { shown.push_back(text); }
-
-GatedFiles::GatedFiles(std::string heldName) : heldName_(std::move(heldName)) {}
-
-platform::StringList GatedFiles::Load(const std::string& path)
-{
-    {
-        std::unique_lock lock(mutex_);
-        ++loads_;
-        if (!entered_ && std::filesystem::path(path).filename() == heldName_) {
-            entered_ = true;
-            while (!opened_.wait_for(lock, std::chrono::milliseconds(1), [this] { return open_; })) {
-                if (openWhen_ && openWhen_())
-                    break;
-            }
-        }
-    }
-    return engine::DiskFiles().Load(path);
-}
-
-void GatedFiles::Save(const engine::OutputLines& lines, const std::string& path)
-{
-    engine::DiskFiles().Save(lines, path);
-}
-
-bool GatedFiles::Entered() const
-{
-    std::lock_guard lock(mutex_);
-    return entered_;
-}
-
-void GatedFiles::Open()
-{
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-    }
-    opened_.notify_all();
-}
-
-void GatedFiles::OpenWhen(std::function<bool()> when)
-{
-    std::lock_guard lock(mutex_);
-    openWhen_ = std::move(when);
-}
-
-int GatedFiles::Loads() const
-{
-    std::lock_guard lock(mutex_);
-    return loads_;
-}
 
 namespace {
 

@@ -1,13 +1,14 @@
 #pragma once
-// Helpers of the window tests: the answers of the two dialogs, a file store
-// that can hold the worker inside a file, the controls of a window, and a
-// window started from a given program folder. Folders of files are those
-// of all the tests (tests/support).
+// Helpers of the window tests: the answers of the two dialogs, the
+// controls of a window, and a window started from a given program folder.
+// Folders of files and the file store that can hold the worker inside a
+// file are those of all the tests (tests/support).
 #include "app/Dialogs.h"
 #include "app/Verdalo1.h"
 #include "engine/FileStore.h"
 
 #include "../support/TempFolder.h"
+#include "../support/TestStore.h"
 
 #include <QString>
 
@@ -27,16 +28,14 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 using test_support::Exists;
 using test_support::ReadBytes;
 using test_support::TempFolder;
+using test_support::TestStore;
 
 // Answers the folder dialog with whatever the test set last.
 class ScriptedPicker final : public FolderPicker {
@@ -53,31 +52,6 @@ class ErrorRecorder final : public ErrorDisplay {
 public:
     void ShowError(QWidget* owner, const std::string& text) override;
     std::vector<std::string> shown;
-};
-
-// The disk, except that the first load of a file named `heldName` waits until
-// the test opens the gate, so the worker can be caught inside that file.
-class GatedFiles final : public engine::FileStore {
-public:
-    explicit GatedFiles(std::string heldName);
-    platform::StringList Load(const std::string& path) override;
-    void Save(const engine::OutputLines& lines, const std::string& path) override;
-
-    bool Entered() const; // the worker waits at the gate (or has passed it)
-    void Open();
-    // The gate also opens once `when` holds (asked from the worker thread
-    // while it waits).
-    void OpenWhen(std::function<bool()> when);
-    int Loads() const; // loads begun so far
-
-private:
-    std::string heldName_;
-    mutable std::mutex mutex_;
-    std::condition_variable opened_;
-    bool entered_ = false;
-    bool open_ = false;
-    std::function<bool()> openWhen_;
-    int loads_ = 0;
 };
 
 // The controls of a main window, found by their object names, as the user

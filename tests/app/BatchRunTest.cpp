@@ -164,7 +164,8 @@ void BatchRunTest::runWithoutSubfolders()
 void BatchRunTest::stopDuringRun()
 {
     Site site(false);
-    GatedFiles files("b.htm");
+    TestStore files;
+    files.HoldLoadOf("b.htm");
     TestWindow w(site.program.path(), files);
     Choose(w, site.root.path());
     w->ButtonConvertClick();
@@ -212,7 +213,8 @@ void BatchRunTest::folderChosenDuringRunStopsItFirst()
     Site site(false);
     TempFolder other;
     other.Write("x.htm", "<p>x</p>");
-    GatedFiles files("b.htm");
+    TestStore files;
+    files.HoldLoadOf("b.htm");
     TestWindow w(site.program.path(), files);
     Choose(w, site.root.path());
     w->ButtonConvertClick();
@@ -243,7 +245,8 @@ void BatchRunTest::folderChosenDuringRunStopsItFirst()
 void BatchRunTest::pressWhileStoppedWorkerFinishes()
 {
     Site site(false);
-    GatedFiles files("b.htm");
+    TestStore files;
+    files.HoldLoadOf("b.htm");
     TestWindow w(site.program.path(), files);
     Choose(w, site.root.path());
     w->ButtonConvertClick();
@@ -278,7 +281,8 @@ void BatchRunTest::closingDuringRun()
 {
     QFETCH(bool, destroy);
     Site site(false);
-    GatedFiles files("a.htm");
+    TestStore files;
+    files.HoldLoadOf("a.htm");
     auto w = std::make_unique<TestWindow>(site.program.path(), files);
     Choose(*w, site.root.path());
     // The worker is held inside a.htm until the stop that closing makes;
@@ -321,7 +325,8 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
     const std::string words = "<p>one two three four five six</p>";
     for (const char* name : {"a.htm", "b.htm", "d.htm"})
         site.root.Write(name, words);
-    GatedFiles files("b.htm");
+    TestStore files;
+    files.HoldLoadOf("b.htm");
     TestWindow w(site.program.path(), files);
     Choose(w, site.root.path());
     QSignalSpy progress(w.ui.ProgressBar1, &QProgressBar::valueChanged);

@@ -389,7 +389,8 @@ void LanguageTest::changeDuringRunKeepsTheRunsNames()
     site.Write("b.htm", "<p>two</p>");
     site.Write("c.txt", "three");
     WriteLanguage(program, "Notes", "FilterComboBox1->Filter=Notes|*.txt\r\n");
-    GatedFiles files("a.htm");
+    TestStore files;
+    files.HoldLoadOf("a.htm");
     TestWindow w(program.path(), files);
     w.picker.SetNextAnswer(site.path());
     w->ButtonSourceFolderClick();
@@ -497,7 +498,8 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     program.Write("verdalo.ini", "[Options]\r\nLanguage=" + name.toStdString() + "\r\n");
     site.Write("a.htm", "<p>one</p>");
     site.Write("b.htm", "<p>two</p>");
-    GatedFiles files("b.htm");
+    TestStore files;
+    files.HoldLoadOf("b.htm");
     TestWindow w(program.path(), files);
     // Chinese characters anywhere in the window or the About box.
     auto chineseShown = [&] {

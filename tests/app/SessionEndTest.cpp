@@ -54,7 +54,8 @@ void SessionEndTest::signalStopsARunAndClosesTheWindow()
     TempFolder program, site;
     site.Write("a.htm", "<p>one</p>");
     site.Write("b.htm", "<p>two</p>");
-    GatedFiles files("a.htm");
+    TestStore files;
+    files.HoldLoadOf("a.htm");
     TestWindow w(program.path(), files);
     w->show();
     const SessionEnd sessionEnd([&w] { w->close(); });

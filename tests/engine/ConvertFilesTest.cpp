@@ -222,7 +222,7 @@ TEST(ConvertFiles, WritesEachOutputBesideItsInput)
         {"text to HTML", {{"notes.txt", "Hello\r\n\r\n"}}, "*.txt", kToPage, {{"notes.html", page}}},
     };
     // The disk store reads bytes; a store that knows only lines gives the same.
-    engine_test::LineStore lineStore;
+    engine_test::TestStore lineStore(engine_test::TestStore::Backing::Disk, engine_test::TestStore::Reads::Lines);
     for (const auto& c : cases) {
         for (engine::FileStore* store : {&engine::DiskFiles(), static_cast<engine::FileStore*>(&lineStore)}) {
             SCOPED_TRACE(c.label + (store == &lineStore ? " (lines)" : " (bytes)"));
@@ -531,7 +531,7 @@ TEST(ConvertFiles, SkipsAnOutputThatBecameALinkBeforeTheSave)
 {
     TempFolder dir;
     WriteBytes(dir / "a.htm", "page a");
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     store.beforeSave = [&](const std::string& path) { ASSERT_EQ(::symlink("a.htm", path.c_str()), 0); };
     Pass pass(dir.path(), platform::kHtmlMask, store);
     pass.Run();
@@ -564,7 +564,7 @@ TEST(ConvertFiles, AFileErrorEndsThePass)
         TempFolder dir;
         for (const char* name : {"a.htm", "b.htm", "c.htm"})
             WriteBytes(dir / name, "x");
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         Pass pass(dir.path(), platform::kHtmlMask, store);
         store.beforeLoad = [&](const std::string& path) {
             if (engine_test::EndsWith(path, "/a.htm"))
@@ -591,7 +591,7 @@ TEST(ConvertFiles, AStopFinishesTheFileUnderWay)
     TempFolder dir;
     for (const char* name : {"a.htm", "b.htm", "c.htm"})
         WriteBytes(dir / name, std::string(5000, 'x'));
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     Pass pass(dir.path(), platform::kHtmlMask, store);
     store.beforeLoad = [&](const std::string& path) {
         if (engine_test::EndsWith(path, "/b.htm"))
@@ -600,7 +600,7 @@ TEST(ConvertFiles, AStopFinishesTheFileUnderWay)
     pass.Run();
     EXPECT_EQ(ReadBytes(dir / "b.txt").size(), 5000 + 5000 / 75 * 2 + 2);
     EXPECT_FALSE(Exists(dir / "c.txt"));
-    EXPECT_EQ(store.loaded.size(), 2u);
+    EXPECT_EQ(store.Loaded().size(), 2u);
     EXPECT_EQ(pass.window.statusTexts, std::vector<std::string>{kStatus + "a.htm"});
     EXPECT_EQ(pass.window.progress, std::vector<std::int32_t>{0});
 }

@@ -206,10 +206,10 @@ TEST(FolderWalk, StaysInsideTheTreeAndMeetsEachFolderOnce)
     chain.push_back(level + "/");
     Build(root, chain);
 
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     WalkRun run(root / "in", store);
     run.converter.ConvertFolders();
-    EXPECT_EQ(store.loaded.size(), 13u); // a.htm and one page per level
+    EXPECT_EQ(store.Loaded().size(), 13u); // a.htm and one page per level
     EXPECT_EQ(run.converter.FolderList.size(), 14u);
     EXPECT_FALSE(Exists(root / "out/b.txt"));
     EXPECT_FALSE(Exists(root / "out/plain/c.txt"));
@@ -426,13 +426,13 @@ TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
     ForEachWalk([](bool newer) {
         TempFolder root;
         Build(root, {"a.htm", "b/", "c/", "d/", "e/"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store, newer);
         run.window.stopAtLook = 3; // the third entry of the scan
         run.converter.ConvertFolders();
         EXPECT_LT(run.converter.FolderList.size(), 4u);
         EXPECT_EQ(run.converter.FolderCount + run.converter.FileCount, 2);
-        EXPECT_TRUE(store.loaded.empty());
+        EXPECT_TRUE(store.Loaded().empty());
     });
 }
 
@@ -443,7 +443,7 @@ TEST(FolderWalk, AStopEntersNoFurtherFolder)
     ForEachWalk([](bool newer) {
         TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm", "sub2/", "sub2/c.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store, newer);
         store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
         run.converter.ConvertFolders();
@@ -459,7 +459,7 @@ TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
 {
     TempFolder root;
     Build(root, {"a.htm", "gone/", "gone/b.htm", "kept/", "kept/c.htm"});
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     WalkRun run(root.path(), store);
     store.beforeLoad = [&](const std::string& path) {
         if (engine_test::EndsWith(path, "/a.htm"))
@@ -468,7 +468,7 @@ TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
     run.converter.ConvertFolders();
     EXPECT_EQ(run.converter.FolderList.size(), 3u);
     EXPECT_EQ(ReadBytes(root / "kept/c.txt"), "x\r\n");
-    EXPECT_EQ(store.loaded.size(), 2u);
+    EXPECT_EQ(store.Loaded().size(), 2u);
 }
 
 // The pass enters a folder with the list the scan made of it only while the
@@ -497,7 +497,7 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
     // is left a few clock ticks old first.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     engine_test::KeepCurrentFolder keep;
     ListingWindow window;
     engine::Converter converter(window, store);
@@ -577,7 +577,7 @@ TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
     auto runOnce = [&](bool scansLists) {
         TempFolder root;
         build(root);
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         engine_test::KeepCurrentFolder keep;
         ListingWindow window(root.path());
         engine::Converter converter(window, store);
@@ -596,7 +596,7 @@ TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
         };
         converter.ConvertFolders();
         Outcome o{window.Events(), {}, window.enteredWithList, engine_test::TreeContents(root.path())};
-        for (const std::string& path : store.loaded)
+        for (const std::string& path : store.Loaded())
             o.loaded.push_back(path.substr(root.path().size()));
         for (std::string& folder : o.entered)
             folder = folder.substr(root.path().size());
@@ -660,7 +660,7 @@ TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
         Build(root, tree);
         // Times the file system may still give again are not trusted.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         engine_test::KeepCurrentFolder keep;
         HeldWindow window(root.path());
         engine::Converter converter(window, store);
@@ -677,7 +677,7 @@ TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
         converter.ConvertFolders();
         Outcome o{Relative(root, converter.FolderList), window.Events(), {}, engine_test::TreeContents(root.path()),
                   converter.FolderCount.load(), converter.FileCount.load()};
-        for (const std::string& path : store.loaded)
+        for (const std::string& path : store.Loaded())
             o.loaded.push_back(path.substr(root.path().size()));
         return o;
     };
@@ -726,13 +726,13 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
         SCOPED_TRACE(jobs);
         TempFolder root;
         Build(root, {"a.htm", "b.htm", "empty/", "sub/", "sub/c.htm", "sub/d.gif"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store);
         engine::FileWorkers workers(jobs, store, {});
         if (jobs > 1)
             run.converter.UseWorkers(&workers);
         run.converter.ConvertFolders();
-        std::vector<std::string> events = store.events;
+        std::vector<std::string> events = store.Events();
         ASSERT_EQ(events.size(), 4u);
         std::sort(events.begin(), events.end() - 1);
         EXPECT_EQ(events, (std::vector<std::string>{"save " + root / "a.txt", "save " + root / "b.txt",
@@ -742,20 +742,20 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
     {
         TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store);
         store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
         run.converter.ConvertFolders();
-        EXPECT_EQ(store.events, (std::vector<std::string>{"save " + root / "a.txt", "sync " + root.path() + "/"}));
+        EXPECT_EQ(store.Events(), (std::vector<std::string>{"save " + root / "a.txt", "sync " + root.path() + "/"}));
     }
     {
         TempFolder root;
         Build(root, {"a.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store);
         store.beforeLoad = [&](const std::string&) { std::filesystem::remove(root / "a.htm"); };
         EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
-        EXPECT_TRUE(store.events.empty());
+        EXPECT_TRUE(store.Events().empty());
     }
     // The disk store passes over a folder that is gone.
     TempFolder root;
@@ -800,7 +800,7 @@ TEST(FolderWalk, AFileErrorEndsTheRun)
     ForEachWalk([](bool newer) {
         TempFolder root;
         Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store, newer);
         store.beforeLoad = [&](const std::string& path) {
             if (engine_test::EndsWith(path, "/a.htm"))
