@@ -203,7 +203,7 @@ void AboutBoxTest::languageFileSetsTheAddressOpened()
 {
     TempFolder program;
     program.Write("language/English.ini", "[Interface]\r\nAboutBox->LabelSite->Caption=https://example.net/verdalo\r\n");
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     OpenedUrls urls;
     AboutBox->SetUrlOpener(&urls);
 

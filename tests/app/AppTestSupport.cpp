@@ -1,11 +1,9 @@
 #include "AppTestSupport.h"
 
 #include "app/Controls.h"
-#include "platform/StringListFile.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,46 +14,8 @@
 #include <QRadioButton>
 #include <QStatusBar>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
-
-namespace fs = std::filesystem;
-
-TempFolder::TempFolder()
-{
-    if (!dir_.isValid())
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = QFile::encodeName(dir_.path()).toStdString();
-}
-
-// QTemporaryDir cannot remove names that are not valid in the locale's
-// encoding (a test's "caf\xE9"): the folder goes by its bytes first.
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    fs::remove_all(fs::path(path_), ignored);
-}
-
-void TempFolder::Write(const std::string& relative, const std::string& bytes) const
-{
-    const fs::path path = fs::path(path_) / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void TempFolder::MakeFolder(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
-
-bool Exists(const std::string& path) { return fs::exists(fs::path(path)); }
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string ScriptedPicker::ChooseFolder(QWidget*, const QString& title)
 {
@@ -64,56 +24,6 @@ std::string ScriptedPicker::ChooseFolder(QWidget*, const QString& title)
 }
 
 void ErrorRecorder::ShowError(QWidget*, const std::string& text) { shown.push_back(text); }
-
-GatedFiles::GatedFiles(std::string heldName) : heldName_(std::move(heldName)) {}
-
-platform::StringList GatedFiles::Load(const std::string& path)
-{
-    {
-        std::unique_lock lock(mutex_);
-        ++loads_;
-        if (!entered_ && fs::path(path).filename() == heldName_) {
-            entered_ = true;
-            while (!opened_.wait_for(lock, std::chrono::milliseconds(1), [this] { return open_; })) {
-                if (openWhen_ && openWhen_())
-                    break;
-            }
-        }
-    }
-    return engine::DiskFiles().Load(path);
-}
-
-void GatedFiles::Save(const engine::OutputLines& lines, const std::string& path)
-{
-    engine::DiskFiles().Save(lines, path);
-}
-
-bool GatedFiles::Entered() const
-{
-    std::lock_guard lock(mutex_);
-    return entered_;
-}
-
-void GatedFiles::Open()
-{
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-    }
-    opened_.notify_all();
-}
-
-void GatedFiles::OpenWhen(std::function<bool()> when)
-{
-    std::lock_guard lock(mutex_);
-    openWhen_ = std::move(when);
-}
-
-int GatedFiles::Loads() const
-{
-    std::lock_guard lock(mutex_);
-    return loads_;
-}
 
 namespace {
 

@@ -1,13 +1,16 @@
 #pragma once
-// Helpers of the window tests: folders of files, the answers of the two
-// dialogs, a file store that can hold the worker inside a file, and a
-// window started from a given program folder.
+// Helpers of the window tests: the answers of the two dialogs, the
+// controls of a window, and a window started from a given program folder.
+// Folders of files and the file store that can hold the worker inside a
+// file are those of all the tests (tests/support).
 #include "app/Dialogs.h"
 #include "app/Verdalo1.h"
 #include "engine/FileStore.h"
 
+#include "../support/TempFolder.h"
+#include "../support/TestStore.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 class FileListBox;
 class FilterComboBox;
@@ -25,35 +28,14 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-// A fresh folder that is removed with its content at the end of the test.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    // The folder's path, no trailing separator.
-    const std::string& Path() const { return path_; }
-    // Path() + "/" + relative.
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-    // Writes `bytes` to `relative`, making the folders on the way.
-    void Write(const std::string& relative, const std::string& bytes) const;
-    void MakeFolder(const std::string& relative) const;
-
-private:
-    QTemporaryDir dir_;
-    std::string path_;
-};
-
-bool Exists(const std::string& path);
-std::string ReadAll(const std::string& path);
+using test_support::Exists;
+using test_support::ReadBytes;
+using test_support::TempFolder;
+using test_support::TestStore;
 
 // Answers the folder dialog with whatever the test set last.
 class ScriptedPicker final : public FolderPicker {
@@ -70,31 +52,6 @@ class ErrorRecorder final : public ErrorDisplay {
 public:
     void ShowError(QWidget* owner, const std::string& text) override;
     std::vector<std::string> shown;
-};
-
-// The disk, except that the first load of a file named `heldName` waits until
-// the test opens the gate, so the worker can be caught inside that file.
-class GatedFiles final : public engine::FileStore {
-public:
-    explicit GatedFiles(std::string heldName);
-    platform::StringList Load(const std::string& path) override;
-    void Save(const engine::OutputLines& lines, const std::string& path) override;
-
-    bool Entered() const; // the worker waits at the gate (or has passed it)
-    void Open();
-    // The gate also opens once `when` holds (asked from the worker thread
-    // while it waits).
-    void OpenWhen(std::function<bool()> when);
-    int Loads() const; // loads begun so far
-
-private:
-    std::string heldName_;
-    mutable std::mutex mutex_;
-    std::condition_variable opened_;
-    bool entered_ = false;
-    bool open_ = false;
-    std::function<bool()> openWhen_;
-    int loads_ = 0;
 };
 
 // The controls of a main window, found by their object names, as the user

@@ -40,7 +40,7 @@ struct Site {
         if (withSubfolder)
             root.Write("news/c.htm", "<p>three</p>");
     }
-    std::string Root() const { return root.Path() + "/"; }
+    std::string Root() const { return root.path() + "/"; }
     TempFolder program;
     TempFolder root;
 };
@@ -73,7 +73,7 @@ std::map<QString, std::string> Tree(const std::string& folder)
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        tree[path.mid(root.size())] = ReadAll(path.toStdString());
+        tree[path.mid(root.size())] = ReadBytes(path.toStdString());
     }
     return tree;
 }
@@ -107,9 +107,9 @@ void BatchRunTest::runWithSubfolders()
     platform::ScopedCodePage gbk(platform::CodePage::Cp936); // the summary's bytes as Windows shows them
     Site site;
     TempFolder elsewhere;
-    TestWindow w(site.program.Path());
-    Choose(w, site.root.Path());
-    w.picker.SetNextAnswer(elsewhere.Path());
+    TestWindow w(site.program.path());
+    Choose(w, site.root.path());
+    w.picker.SetNextAnswer(elsewhere.path());
     w->ButtonResultFolderClick(); // has no effect on where a run writes
     QSignalSpy progress(w.ui.ProgressBar1, &QProgressBar::valueChanged);
 
@@ -141,8 +141,8 @@ void BatchRunTest::runWithSubfolders()
 void BatchRunTest::runWithoutSubfolders()
 {
     Site site;
-    TestWindow w(site.program.Path());
-    Choose(w, site.root.Path());
+    TestWindow w(site.program.path());
+    Choose(w, site.root.path());
     w.ui.CheckBoxSubfolders->setChecked(false);
     w->SetStatus("before");
     QSignalSpy progress(w.ui.ProgressBar1, &QProgressBar::valueChanged);
@@ -164,9 +164,10 @@ void BatchRunTest::runWithoutSubfolders()
 void BatchRunTest::stopDuringRun()
 {
     Site site(false);
-    GatedFiles files("b.htm");
-    TestWindow w(site.program.Path(), files);
-    Choose(w, site.root.Path());
+    TestStore files;
+    files.HoldLoadOf("b.htm");
+    TestWindow w(site.program.path(), files);
+    Choose(w, site.root.path());
     w->ButtonConvertClick();
     QTRY_VERIFY(files.Entered());
 
@@ -187,7 +188,7 @@ void BatchRunTest::stopDuringRun()
     QTRY_VERIFY(!w->WorkerAlive());
     QVERIFY(w.ui.ButtonConvert->isEnabled());
     QVERIFY(Exists(site.root / "a.txt"));
-    const std::string b = ReadAll(site.root / "b.txt");
+    const std::string b = ReadBytes(site.root / "b.txt");
     QVERIFY(b.size() >= 2 && b.compare(b.size() - 2, 2, "\r\n") == 0);
     QVERIFY(!Exists(site.root / "d.txt"));
     QCOMPARE(files.Loads(), 2);
@@ -212,22 +213,23 @@ void BatchRunTest::folderChosenDuringRunStopsItFirst()
     Site site(false);
     TempFolder other;
     other.Write("x.htm", "<p>x</p>");
-    GatedFiles files("b.htm");
-    TestWindow w(site.program.Path(), files);
-    Choose(w, site.root.Path());
+    TestStore files;
+    files.HoldLoadOf("b.htm");
+    TestWindow w(site.program.path(), files);
+    Choose(w, site.root.path());
     w->ButtonConvertClick();
     QTRY_VERIFY(files.Entered());
 
     if (dropped)
-        Drop(w, other.Path());
+        Drop(w, other.path());
     else
-        Choose(w, other.Path());
+        Choose(w, other.path());
 
     QVERIFY(!w->Converting());
     QCOMPARE(Caption(w), texts::Local(texts::kConvertCaption));
     QCOMPARE(w->StatusText(), texts::Summary(4, 0));
-    QCOMPARE(w.ui.EditSourceFolder->Text(), other.Path() + "/");
-    QCOMPARE(w.ui.EditResultFolder->Text(), other.Path() + "/");
+    QCOMPARE(w.ui.EditSourceFolder->Text(), other.path() + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), other.path() + "/");
     QCOMPARE(w.ui.FileListBoxFiles->Names(), platform::StringList{"x.htm"});
     files.Open();
     QTRY_VERIFY(!w->WorkerAlive());
@@ -236,16 +238,17 @@ void BatchRunTest::folderChosenDuringRunStopsItFirst()
     QVERIFY(!Exists(site.root / "d.txt"));
     QVERIFY(!Exists(other / "x.txt"));
     QCOMPARE(w->StatusText(), texts::Summary(4, 0));
-    QCOMPARE(w.ui.EditSourceFolder->Text(), other.Path() + "/");
+    QCOMPARE(w.ui.EditSourceFolder->Text(), other.path() + "/");
     QVERIFY(w.errors.shown.empty());
 }
 
 void BatchRunTest::pressWhileStoppedWorkerFinishes()
 {
     Site site(false);
-    GatedFiles files("b.htm");
-    TestWindow w(site.program.Path(), files);
-    Choose(w, site.root.Path());
+    TestStore files;
+    files.HoldLoadOf("b.htm");
+    TestWindow w(site.program.path(), files);
+    Choose(w, site.root.path());
     w->ButtonConvertClick();
     QTRY_VERIFY(files.Entered());
     w->ButtonConvertClick(); // stop
@@ -278,9 +281,10 @@ void BatchRunTest::closingDuringRun()
 {
     QFETCH(bool, destroy);
     Site site(false);
-    GatedFiles files("a.htm");
-    auto w = std::make_unique<TestWindow>(site.program.Path(), files);
-    Choose(*w, site.root.Path());
+    TestStore files;
+    files.HoldLoadOf("a.htm");
+    auto w = std::make_unique<TestWindow>(site.program.path(), files);
+    Choose(*w, site.root.path());
     // The worker is held inside a.htm until the stop that closing makes;
     // closing then waits for it to finish that file.
     files.OpenWhen([port = &(*w)->Port()] { return port->StopRequested(); });
@@ -295,7 +299,7 @@ void BatchRunTest::closingDuringRun()
         QCOMPARE(w->ui.EditSourceFolder->Text(), site.Root());
     }
     // The file under way was written whole, in its place; no other was.
-    const std::string a = ReadAll(site.root / "a.txt");
+    const std::string a = ReadBytes(site.root / "a.txt");
     QVERIFY(a.size() >= 2 && a.compare(a.size() - 2, 2, "\r\n") == 0);
     QVERIFY(!Exists(site.root / "b.txt"));
     QCOMPARE(files.Loads(), 1);
@@ -321,9 +325,10 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
     const std::string words = "<p>one two three four five six</p>";
     for (const char* name : {"a.htm", "b.htm", "d.htm"})
         site.root.Write(name, words);
-    GatedFiles files("b.htm");
-    TestWindow w(site.program.Path(), files);
-    Choose(w, site.root.Path());
+    TestStore files;
+    files.HoldLoadOf("b.htm");
+    TestWindow w(site.program.path(), files);
+    Choose(w, site.root.path());
     QSignalSpy progress(w.ui.ProgressBar1, &QProgressBar::valueChanged);
     w->ButtonConvertClick();
     QTRY_VERIFY(files.Entered());
@@ -343,25 +348,25 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
 
     const std::string wide = "\r\n\r\none two three four five six\r\n";
     const std::string narrow = "\r\n\r\none tw\r\no three fo\r\nur five si\r\nx\r\n";
-    QCOMPARE(ReadAll(site.root / "a.txt"), wide);
+    QCOMPARE(ReadBytes(site.root / "a.txt"), wide);
     if (change == "width") {
-        QCOMPARE(ReadAll(site.root / "b.txt"), narrow);
-        QCOMPARE(ReadAll(site.root / "d.txt"), narrow);
+        QCOMPARE(ReadBytes(site.root / "b.txt"), narrow);
+        QCOMPARE(ReadBytes(site.root / "d.txt"), narrow);
     } else if (change == "direction") {
         for (const char* name : {"b.html", "d.html"})
             QVERIFY2(Exists(site.root / name), name);
         QVERIFY(!Exists(site.root / "b.txt"));
     } else if (change == "readable") {
         for (const char* name : {"b.txt", "d.txt"})
-            QCOMPARE(ReadAll(site.root / name), std::string("one two three four five six\r\n"));
+            QCOMPARE(ReadBytes(site.root / name), std::string("one two three four five six\r\n"));
     } else if (change == "article") {
         const std::string article =
             engine::JoinedOutput(engine::ReadableHtmlToText(words, 75, engine::PageScope::Article));
         for (const char* name : {"b.txt", "d.txt"})
-            QCOMPARE(ReadAll(site.root / name), article);
+            QCOMPARE(ReadBytes(site.root / name), article);
     } else {
         // No progress and no status after a.htm, and no summary at the end.
-        QCOMPARE(ReadAll(site.root / "d.txt"), wide);
+        QCOMPARE(ReadBytes(site.root / "d.txt"), wide);
         QCOMPARE(progress.count(), 0);
         QCOMPARE(w->StatusText(), texts::Local(" 转换: ") + "a.htm");
     }
@@ -372,7 +377,7 @@ void BatchRunTest::changesDuringRunCountFromTheNextRead()
 void BatchRunTest::articleBoxNeedsTheReadableBox()
 {
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     const struct {
         const char* step;
         QCheckBox* clicked;
@@ -429,8 +434,8 @@ void BatchRunTest::readableBoxConvertsAsTheTool()
                                     "\xec\xe8\xf0 &lt;3 a rather long line of words to be filled</p>");
         site->Write("news/notes.txt", "if a<b and c>d & more\r\nsecond line\r\n");
     }
-    TestWindow w(program.Path());
-    Choose(w, windowCopy.Path());
+    TestWindow w(program.path());
+    Choose(w, windowCopy.path());
     w.ui.EditCharPerLine->setText("20");
     if (article || !markdown)
         (article ? w.ui.CheckBoxArticle : w.ui.CheckBoxReadable)->setChecked(true);
@@ -450,13 +455,13 @@ void BatchRunTest::readableBoxConvertsAsTheTool()
     if (toHtml)
         arguments << "--to-html";
     QProcess tool;
-    tool.start(VERDALO_BATCH, arguments << QString::fromStdString(toolCopy.Path() + "/"));
+    tool.start(VERDALO_BATCH, arguments << QString::fromStdString(toolCopy.path() + "/"));
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
 
-    const std::map<QString, std::string> fromWindow = Tree(windowCopy.Path());
+    const std::map<QString, std::string> fromWindow = Tree(windowCopy.path());
     QCOMPARE(fromWindow.size(), std::size_t(toHtml ? 3 + 1 : 3 + 2)); // the inputs and the outputs
-    QVERIFY(fromWindow == Tree(toolCopy.Path()));
+    QVERIFY(fromWindow == Tree(toolCopy.path()));
 }
 
 // With the into-target box on, the run writes under the target folder what
@@ -467,38 +472,38 @@ void BatchRunTest::intoTargetBoxWritesAsTheTool()
 {
     Site site;
     TempFolder target, toolTarget;
-    const std::map<QString, std::string> source = Tree(site.root.Path());
-    TestWindow w(site.program.Path());
+    const std::map<QString, std::string> source = Tree(site.root.path());
+    TestWindow w(site.program.path());
     QVERIFY(!w.ui.CheckBoxIntoTarget->isChecked());
-    Choose(w, site.root.Path());
-    w.picker.SetNextAnswer(target.Path());
+    Choose(w, site.root.path());
+    w.picker.SetNextAnswer(target.path());
     w->ButtonResultFolderClick();
     w.ui.CheckBoxIntoTarget->setChecked(true);
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QVERIFY(w.errors.shown.empty());
     QCOMPARE(w.ui.EditSourceFolder->Text(), site.Root());
-    QCOMPARE(w.ui.EditResultFolder->Text(), target.Path() + "/");
-    QVERIFY(Tree(site.root.Path()) == source);
+    QCOMPARE(w.ui.EditResultFolder->Text(), target.path() + "/");
+    QVERIFY(Tree(site.root.path()) == source);
 
     QProcess tool;
     tool.start(VERDALO_BATCH,
-               {"--into", QString::fromStdString(toolTarget.Path()), QString::fromStdString(site.Root())});
+               {"--into", QString::fromStdString(toolTarget.path()), QString::fromStdString(site.Root())});
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
-    const std::map<QString, std::string> written = Tree(target.Path());
+    const std::map<QString, std::string> written = Tree(target.path());
     QCOMPARE(written.size(), std::size_t(4));
     QVERIFY(written.count("/news/c.txt"));
-    QVERIFY(written == Tree(toolTarget.Path()));
+    QVERIFY(written == Tree(toolTarget.path()));
 
     // A target inside the source tree is refused, and nothing is written.
     w.picker.SetNextAnswer(site.root / "news");
     w->ButtonResultFolderClick();
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
-    QCOMPARE(w->StatusText(), texts::Local(texts::kRunFailed) + "Cannot write into folder " + site.root.Path() +
+    QCOMPARE(w->StatusText(), texts::Local(texts::kRunFailed) + "Cannot write into folder " + site.root.path() +
                                   "/news/: it lies inside the source folder " + site.Root());
-    QVERIFY(Tree(site.root.Path()) == source);
+    QVERIFY(Tree(site.root.path()) == source);
 
     w.ui.CheckBoxIntoTarget->setChecked(false);
     w->ButtonConvertClick();
@@ -510,8 +515,8 @@ void BatchRunTest::intoTargetBoxWritesAsTheTool()
 void BatchRunTest::fileErrorEndsTheRunVisibly()
 {
     Site site(false);
-    TestWindow w(site.program.Path());
-    Choose(w, site.root.Path());
+    TestWindow w(site.program.path());
+    Choose(w, site.root.path());
     std::remove((site.root / "b.htm").c_str()); // vanishes after the list was read
 
     w->ButtonConvertClick();
@@ -539,15 +544,15 @@ void BatchRunTest::skippedConversionIsShown()
     // Listed under the text-file type, notes.txt would become its own output.
     Site site(false);
     site.root.Write("notes.txt", "keep me\r\n");
-    TestWindow w(site.program.Path());
-    Choose(w, site.root.Path());
+    TestWindow w(site.program.path());
+    Choose(w, site.root.path());
     w.ui.FilterComboBox1->setCurrentIndex(1);
     w.ui.CheckBoxSubfolders->setChecked(false);
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QCOMPARE(w->StatusText(),
              engine::DescribeSkip({"notes.txt", site.Root() + "notes.txt", "notes.txt"}));
-    QCOMPARE(ReadAll(site.root / "notes.txt"), std::string("keep me\r\n"));
+    QCOMPARE(ReadBytes(site.root / "notes.txt"), std::string("keep me\r\n"));
 }
 
 void BatchRunTest::summaryCountsTheSkips()
@@ -557,13 +562,13 @@ void BatchRunTest::summaryCountsTheSkips()
     Site site(false);
     site.root.Write("one.txt", "1\r\n");
     site.root.Write("two.txt", "2\r\n");
-    TestWindow w(site.program.Path());
-    Choose(w, site.root.Path());
+    TestWindow w(site.program.path());
+    Choose(w, site.root.path());
     w.ui.FilterComboBox1->setCurrentIndex(1);
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QCOMPARE(w->StatusText(), texts::Summary(6, 0) + "; 2 skipped");
-    QCOMPARE(ReadAll(site.root / "one.txt"), std::string("1\r\n"));
+    QCOMPARE(ReadBytes(site.root / "one.txt"), std::string("1\r\n"));
 
     // A run that skips nothing keeps the summary as it is.
     w.ui.FilterComboBox1->setCurrentIndex(0);

@@ -39,7 +39,7 @@ void FolderChoiceTest::init()
     web_->Write("c.txt", "");
     web_->Write("d.gif", "");
     web_->MakeFolder("sub.htm");
-    w_ = std::make_unique<TestWindow>(program_->Path());
+    w_ = std::make_unique<TestWindow>(program_->path());
 }
 
 void FolderChoiceTest::cleanup()
@@ -61,7 +61,7 @@ void FolderChoiceTest::sourceButtonSetsBothFolders_data()
 void FolderChoiceTest::sourceButtonSetsBothFolders()
 {
     QFETCH(QString, relative);
-    const std::string chosen = relative == "<root>" ? std::string("/") : web_->Path() + relative.toStdString();
+    const std::string chosen = relative == "<root>" ? std::string("/") : web_->path() + relative.toStdString();
     TestWindow& w = *w_;
     w.picker.SetNextAnswer(chosen);
     w->ButtonSourceFolderClick();
@@ -76,15 +76,15 @@ void FolderChoiceTest::sourceButtonSetsBothFolders()
 void FolderChoiceTest::cancelChangesNothing()
 {
     TestWindow& w = *w_;
-    w.picker.SetNextAnswer(web_->Path());
+    w.picker.SetNextAnswer(web_->path());
     w->ButtonSourceFolderClick();
     const platform::StringList listed = w.ui.FileListBoxFiles->Names();
     w.picker.SetNextAnswer("");
     w->ButtonSourceFolderClick();
     w->ButtonResultFolderClick();
     QCOMPARE(w.picker.titles.size(), std::size_t(3));
-    QCOMPARE(w.ui.EditSourceFolder->Text(), web_->Path() + "/");
-    QCOMPARE(w.ui.EditResultFolder->Text(), web_->Path() + "/");
+    QCOMPARE(w.ui.EditSourceFolder->Text(), web_->path() + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), web_->path() + "/");
     QCOMPARE(w.ui.FileListBoxFiles->Names(), listed);
 }
 
@@ -92,21 +92,21 @@ void FolderChoiceTest::resultButtonSetsOnlyTheResultFolder()
 {
     TestWindow& w = *w_;
     const platform::StringList listed = w.ui.FileListBoxFiles->Names();
-    w.picker.SetNextAnswer(web_->Path());
+    w.picker.SetNextAnswer(web_->path());
     w->ButtonResultFolderClick();
-    QCOMPARE(w.ui.EditResultFolder->Text(), web_->Path() + "/");
-    QCOMPARE(w.ui.EditSourceFolder->Text(), program_->Path() + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), web_->path() + "/");
+    QCOMPARE(w.ui.EditSourceFolder->Text(), program_->path() + "/");
     QCOMPARE(w.ui.FileListBoxFiles->Names(), listed);
 }
 
 void FolderChoiceTest::sourceFolderThatDoesNotExistEmptiesTheList()
 {
     TestWindow& w = *w_;
-    w.picker.SetNextAnswer(web_->Path());
+    w.picker.SetNextAnswer(web_->path());
     w->ButtonSourceFolderClick();
-    w.ui.EditSourceFolder->SetText(web_->Path() + "/gone");
+    w.ui.EditSourceFolder->SetText(web_->path() + "/gone");
     QCOMPARE(w.ui.FileListBoxFiles->Count(), 0);
-    QCOMPARE(w.ui.FileListBoxFiles->Folder(), web_->Path() + "/"); // the folder stays
+    QCOMPARE(w.ui.FileListBoxFiles->Folder(), web_->path() + "/"); // the folder stays
 }
 
 void FolderChoiceTest::fileTypeGivesTheListItsMasks_data()
@@ -126,7 +126,7 @@ void FolderChoiceTest::fileTypeGivesTheListItsMasks()
     QFETCH(QString, mask);
     QFETCH(QStringList, names);
     TestWindow& w = *w_;
-    w.picker.SetNextAnswer(web_->Path());
+    w.picker.SetNextAnswer(web_->path());
     w->ButtonSourceFolderClick();
     w.ui.FilterComboBox1->setCurrentIndex((entry + 1) % 3); // so that choosing `entry` is a change
     w.ui.FilterComboBox1->setCurrentIndex(entry);
@@ -174,7 +174,7 @@ void FolderChoiceTest::lineWidth()
 void FolderChoiceTest::namesKeepTheirBytes()
 {
     // Names that are not UTF-8 reach the file system exactly as they came.
-    const std::string folder = web_->Path() + "/d\xFFr";
+    const std::string folder = web_->path() + "/d\xFFr";
     web_->Write("d\xFFr/caf\xE9.htm", "<p>caf\xE9</p>");
     TestWindow& w = *w_;
     w.picker.SetNextAnswer(folder);

@@ -31,7 +31,7 @@ void FolderDropTest::init()
     web_->Write("site/b.htm", "");
     web_->Write("other/c.htm", "");
     web_->Write("caf\xE9/d.htm", "");
-    w_ = std::make_unique<TestWindow>(program_->Path());
+    w_ = std::make_unique<TestWindow>(program_->path());
 }
 
 void FolderDropTest::cleanup()
@@ -85,7 +85,7 @@ void FolderDropTest::drop()
     QFETCH(QStringList, items);
     QFETCH(int, actions);
     QFETCH(QByteArray, folder);
-    const QByteArray web = QByteArray::fromStdString(web_->Path());
+    const QByteArray web = QByteArray::fromStdString(web_->path());
     QMimeData mime;
     QList<QUrl> urls;
     for (QString item : items) {

@@ -159,7 +159,7 @@ private slots:
 void LanguageTest::fullFileSetsEveryText()
 {
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     const std::map<std::string, QString> before = Shown(w.ui);
     const QStringList fixed = FixedTexts(*w.form);
 
@@ -196,7 +196,7 @@ void LanguageTest::missingFileMovesTheMarkOnly()
 {
     TempFolder program;
     WriteLanguage(program, "English", "MFile->Caption=File\r\nAboutBox->LabelAbout->Caption=Converts\r\n");
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     QCOMPARE(w.ui.MFile->title(), QString("File"));
     const std::map<std::string, QString> before = Shown(w.ui);
 
@@ -238,7 +238,7 @@ void LanguageTest::someKeysOnly()
     QFETCH(QString, lines);
     QFETCH(QStringList, changed);
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     std::map<std::string, QString> want = Shown(w.ui);
     for (int i = 0; i < changed.size(); i += 2)
         want[changed[i].toStdString()] = changed[i + 1];
@@ -274,7 +274,7 @@ void LanguageTest::nameMarksItsItemExactly()
     program.Write("verdalo.ini", "[Options]\r\nLanguage=" + name.toStdString() + "\r\n");
     WriteLanguage(program, name.toStdString(), "MFile->Caption=" + name.toStdString() + " file\r\n");
 
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
 
     QCOMPARE(w->LanguageName(), name.toStdString());
     QCOMPARE(w.ui.MLangEnglish->isChecked(), english);
@@ -285,7 +285,7 @@ void LanguageTest::nameMarksItsItemExactly()
 void LanguageTest::directionKeepsItsSelection()
 {
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     w.ui.RadioGroupConvertOptions->SetItemIndex(1);
     WriteLanguage(program, "Deutsch",
                   "RadioGroupConvertOptions->Items->Strings[0]=HTML -> Text (de)\r\n"
@@ -302,7 +302,7 @@ void LanguageTest::labelsWidenToTheirText()
 {
     // A label is as wide as its text, and never narrower than defined.
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     WriteLanguage(program, "Deutsch",
                   "LabelCharPerLine->Caption=Zeichen je Zeile, höchstens:\r\nLabelSourceFolder->Caption=Q:\r\n");
 
@@ -341,7 +341,7 @@ void LanguageTest::filterList()
     TempFolder program;
     for (const char* name : {"a.htm", "b.txt", "c.dat"})
         program.Write(name, "x");
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     w.ui.FilterComboBox1->setCurrentIndex(1); // the user picks the text files
     QCOMPARE(ListedNames(w.ui), QStringList{"b.txt"});
     WriteLanguage(program, "Deutsch", "FilterComboBox1->Filter=" + texts::FromShown(filter) + "\r\n");
@@ -357,7 +357,7 @@ void LanguageTest::aboutItemReloadsThenShowsTheBox()
 {
     TempFolder program;
     WriteLanguage(program, "English", "MHelp->Caption=Help\r\nAboutBox->LabelAuthor->Caption=Someone\r\n");
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     // The file is edited while the program runs.
     WriteLanguage(program, "English", "MHelp->Caption=Help!\r\nAboutBox->LabelAuthor->Caption=Someone else\r\n");
 
@@ -389,9 +389,10 @@ void LanguageTest::changeDuringRunKeepsTheRunsNames()
     site.Write("b.htm", "<p>two</p>");
     site.Write("c.txt", "three");
     WriteLanguage(program, "Notes", "FilterComboBox1->Filter=Notes|*.txt\r\n");
-    GatedFiles files("a.htm");
-    TestWindow w(program.Path(), files);
-    w.picker.SetNextAnswer(site.Path());
+    TestStore files;
+    files.HoldLoadOf("a.htm");
+    TestWindow w(program.path(), files);
+    w.picker.SetNextAnswer(site.path());
     w->ButtonSourceFolderClick();
     w.ui.CheckBoxSubfolders->setChecked(false);
 
@@ -403,7 +404,7 @@ void LanguageTest::changeDuringRunKeepsTheRunsNames()
     QTRY_VERIFY(!w->WorkerAlive());
 
     QVERIFY(!w->Converting());
-    QCOMPARE(ReadAll(site / "c.txt"), std::string("three"));
+    QCOMPARE(ReadBytes(site / "c.txt"), std::string("three"));
     QVERIFY(Exists(site / "a.txt"));
     QVERIFY(Exists(site / "b.txt"));
     QCOMPARE(ListedNames(w.ui), (QStringList{"a.txt", "b.txt", "c.txt"}));
@@ -423,7 +424,7 @@ void LanguageTest::shippedFilesAreComplete()
     QFETCH(QString, file);
     const std::string path = std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini";
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
 
     // Every key is there with a text; the file types have the masks of the
     // program's own list.
@@ -452,7 +453,7 @@ void LanguageTest::shippedFilesAreComplete()
             MasksOf(texts::Local(texts::kFilterList)));
 
     // Beside the program, the file is what the window shows.
-    program.Write("language/" + name.toStdString() + ".ini", ReadAll(path));
+    program.Write("language/" + name.toStdString() + ".ini", ReadBytes(path));
     w->LoadLanguage(name.toStdString());
     QCOMPARE(w.ui.MFile->title(), file);
     QCOMPARE(w.ui.GroupBoxFolders->title().front(), QChar(' ')); // quoted, as its blanks need
@@ -493,12 +494,13 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     QFETCH(QString, preview);
     TempFolder program, site;
     program.Write("language/" + name.toStdString() + ".ini",
-                  ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini"));
+                  ReadBytes(std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini"));
     program.Write("verdalo.ini", "[Options]\r\nLanguage=" + name.toStdString() + "\r\n");
     site.Write("a.htm", "<p>one</p>");
     site.Write("b.htm", "<p>two</p>");
-    GatedFiles files("b.htm");
-    TestWindow w(program.Path(), files);
+    TestStore files;
+    files.HoldLoadOf("b.htm");
+    TestWindow w(program.path(), files);
     // Chinese characters anywhere in the window or the About box.
     auto chineseShown = [&] {
         QStringList shown{w->windowTitle(), AboutBox->windowTitle(), w.ui.StatusLabel->text()};
@@ -525,7 +527,7 @@ void LanguageTest::everyShownTextFollowsTheLanguage()
     };
     QCOMPARE(chineseShown(), QString());
 
-    w.picker.SetNextAnswer(site.Path());
+    w.picker.SetNextAnswer(site.path());
     w->ButtonSourceFolderClick();
     QCOMPARE(w.picker.titles.back(), picker);
     w->ButtonConvertClick();
@@ -577,8 +579,8 @@ void LanguageTest::refusedInputFollowsTheLanguage()
     QFETCH(QString, want);
     TempFolder program;
     program.Write("language/" + name.toStdString() + ".ini",
-                  ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini"));
-    TestWindow w(program.Path());
+                  ReadBytes(std::string(VERDALO_LANGUAGE_DIR) + "/" + name.toStdString() + ".ini"));
+    TestWindow w(program.path());
     w->LoadLanguage(name.toStdString());
     const engine::RefusedInput refused("/site/p.htm", {notRegular.toStdString(), 2000, 1024});
     const engine::SkippedConversion skipped = engine::RefusedInputSkip("p.htm", refused);
@@ -594,10 +596,10 @@ void LanguageTest::refusedInputFollowsTheLanguage()
 void LanguageTest::olderFileGivesTheDefinedTexts()
 {
     TempFolder program;
-    program.Write("language/Russian.ini", ReadAll(std::string(VERDALO_LANGUAGE_DIR) + "/Russian.ini"));
+    program.Write("language/Russian.ini", ReadBytes(std::string(VERDALO_LANGUAGE_DIR) + "/Russian.ini"));
     WriteLanguage(program, "Old", "ButtonConvert->Caption=Go\r\n");
     program.Write("page.htm", "<p>one</p>");
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     w->MLangRussianClick();
     w.ui.FileListBoxFiles->setCurrentIndex(w.ui.FileListBoxFiles->model()->index(0, 0));
     w->MPreviewClick(); // open while the language changes

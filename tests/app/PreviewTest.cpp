@@ -74,8 +74,8 @@ void PreviewTest::init()
     site_ = std::make_unique<TempFolder>();
     site_->Write("page.htm", kPage);
     site_->Write("notes.txt", kNotes);
-    w_ = std::make_unique<TestWindow>(program_->Path());
-    w_->picker.SetNextAnswer(site_->Path());
+    w_ = std::make_unique<TestWindow>(program_->path());
+    w_->picker.SetNextAnswer(site_->path());
     (*w_)->ButtonSourceFolderClick();
     w_->ui.FilterComboBox1->setCurrentIndex(2); // all files
 }
@@ -140,7 +140,7 @@ void PreviewTest::previewIsWhatTheRunWrites()
 
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
-    QCOMPARE(ReadAll(*site_ / output.toStdString()), shown);
+    QCOMPARE(ReadBytes(*site_ / output.toStdString()), shown);
 }
 
 void PreviewTest::doubleClickOpensThePreview()
@@ -240,7 +240,7 @@ void PreviewTest::fileThatCannotBeReadShowsWhy()
     Select(w, "page.htm");
     std::filesystem::remove(*site_ / "page.htm");
     w->MPreviewClick();
-    const std::string path = site_->Path() + "//page.htm"; // the run's path: the folder text ends with "/"
+    const std::string path = site_->path() + "//page.htm"; // the run's path: the folder text ends with "/"
     QCOMPARE(texts::FromShown(w->Preview()->Note()),
              std::string(platform::kCannotOpen) + " " + path + ": " + platform::SystemReason(ENOENT));
     QCOMPARE(w->Preview()->Output(), std::string());

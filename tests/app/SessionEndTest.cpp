@@ -54,11 +54,12 @@ void SessionEndTest::signalStopsARunAndClosesTheWindow()
     TempFolder program, site;
     site.Write("a.htm", "<p>one</p>");
     site.Write("b.htm", "<p>two</p>");
-    GatedFiles files("a.htm");
-    TestWindow w(program.Path(), files);
+    TestStore files;
+    files.HoldLoadOf("a.htm");
+    TestWindow w(program.path(), files);
     w->show();
     const SessionEnd sessionEnd([&w] { w->close(); });
-    w.picker.SetNextAnswer(site.Path());
+    w.picker.SetNextAnswer(site.path());
     w->ButtonSourceFolderClick();
     files.OpenWhen([port = &w->Port()] { return port->StopRequested(); });
     w->ButtonConvertClick();
@@ -68,7 +69,7 @@ void SessionEndTest::signalStopsARunAndClosesTheWindow()
     QTRY_VERIFY(!w->isVisible());
     QVERIFY(!w->WorkerAlive());
     QVERIFY(!w->Converting());
-    const std::string a = ReadAll(site / "a.txt");
+    const std::string a = ReadBytes(site / "a.txt");
     QVERIFY(a.size() >= 2 && a.compare(a.size() - 2, 2, "\r\n") == 0);
     QVERIFY(!Exists(site / "b.txt"));
 }
@@ -102,7 +103,7 @@ void SessionEndTest::programWritesItsSettingsOnASignal()
     const std::string file = program / "verdalo.ini";
     QCOMPARE(platform::ReadProfileString(file, "Options", "Language", "-"), std::string("English"));
     QCOMPARE(platform::ReadProfileString(file, "Options", "Chars Per Line", "-"), std::string("75"));
-    QCOMPARE(platform::ReadProfileString(file, "Configuration", "Source Folder", "-"), program.Path() + "/");
+    QCOMPARE(platform::ReadProfileString(file, "Configuration", "Source Folder", "-"), program.path() + "/");
 }
 
 int RunSessionEndTest(int argc, char** argv)

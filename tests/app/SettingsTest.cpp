@@ -46,10 +46,10 @@ void SettingsTest::firstStartUsesDefaultsAndWritesAllKeys()
     program.Write("b.HTML", "");
     program.Write("notes.txt", "");
     program.MakeFolder("pages.htm");
-    const std::string programFolder = program.Path() + "/";
+    const std::string programFolder = program.path() + "/";
     const std::string file = program / "verdalo.ini";
     {
-        TestWindow w(program.Path());
+        TestWindow w(program.path());
         QCOMPARE(w->SettingsPath(), file);
         QCOMPARE(w->ProgramFolder(), programFolder);
         QCOMPARE(w->LanguageName(), std::string("English"));
@@ -102,7 +102,7 @@ void SettingsTest::readsTheSettingsFile()
     QFETCH(bool, russianMarked);
     TempFolder program;
     program.Write("verdalo.ini", content.toStdString());
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     QCOMPARE(QString::fromStdString(w->LanguageName()), language);
     QCOMPARE(w->CharsPerLine(), width);
     QCOMPARE(w.ui.EditCharPerLine->text(), QString::number(width));
@@ -123,11 +123,11 @@ void SettingsTest::savedFoldersAreReplacedAtStartUp()
     TempFolder program, other;
     program.Write("mine.htm", "");
     other.Write("theirs.htm", "");
-    const std::string source = sourceExists ? other.Path() + "/" : other / "gone/";
+    const std::string source = sourceExists ? other.path() + "/" : other / "gone/";
     program.Write("verdalo.ini", "[Configuration]\nSource Folder=" + source + "\nResult Folder=" + other / "out/\n");
-    TestWindow w(program.Path());
-    QCOMPARE(w.ui.EditSourceFolder->Text(), program.Path() + "/");
-    QCOMPARE(w.ui.EditResultFolder->Text(), program.Path() + "/");
+    TestWindow w(program.path());
+    QCOMPARE(w.ui.EditSourceFolder->Text(), program.path() + "/");
+    QCOMPARE(w.ui.EditResultFolder->Text(), program.path() + "/");
     QCOMPARE(w.ui.FileListBoxFiles->Names(), platform::StringList{"mine.htm"});
     QVERIFY(w.errors.shown.empty());
 }
@@ -137,10 +137,10 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     TempFolder program, source, result;
     const std::string file = program / "verdalo.ini";
     {
-        TestWindow w(program.Path());
-        w.picker.SetNextAnswer(source.Path());
+        TestWindow w(program.path());
+        w.picker.SetNextAnswer(source.path());
         w->ButtonSourceFolderClick();
-        w.picker.SetNextAnswer(result.Path());
+        w.picker.SetNextAnswer(result.path());
         w->ButtonResultFolderClick();
         w.ui.EditCharPerLine->setText("60");
         w.ui.CheckBoxReadable->setChecked(true);
@@ -149,15 +149,15 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     QCOMPARE(Setting(file, "Options", "Readable Text"), std::string("1"));
     QCOMPARE(Setting(file, "Options", "Article Only"), std::string("<missing>")); // never on
     QCOMPARE(Setting(file, "Options", "Write Into Target"), std::string("<missing>"));
-    QCOMPARE(Setting(file, "Configuration", "Source Folder"), source.Path() + "/");
-    QCOMPARE(Setting(file, "Configuration", "Result Folder"), result.Path() + "/");
+    QCOMPARE(Setting(file, "Configuration", "Source Folder"), source.path() + "/");
+    QCOMPARE(Setting(file, "Configuration", "Result Folder"), result.path() + "/");
     QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("60"));
     QCOMPARE(Setting(file, "Options", "Language"), std::string("Russian"));
 
     // The next start keeps the width and the language but shows its own folder.
-    TestWindow next(program.Path());
-    QCOMPARE(next.ui.EditSourceFolder->Text(), program.Path() + "/");
-    QCOMPARE(next.ui.EditResultFolder->Text(), program.Path() + "/");
+    TestWindow next(program.path());
+    QCOMPARE(next.ui.EditSourceFolder->Text(), program.path() + "/");
+    QCOMPARE(next.ui.EditResultFolder->Text(), program.path() + "/");
     QCOMPARE(next->CharsPerLine(), 60);
     QCOMPARE(next->LanguageName(), std::string("Russian"));
     QVERIFY(next.ui.CheckBoxReadable->isChecked());
@@ -172,7 +172,7 @@ void SettingsTest::chosenFoldersAreWrittenAtTheEnd()
     QCOMPARE(Setting(file, "Options", "Article Only"), std::string("1"));
     QCOMPARE(Setting(file, "Options", "Write Into Target"), std::string("1"));
     {
-        TestWindow third(program.Path());
+        TestWindow third(program.path());
         QVERIFY(third.ui.CheckBoxArticle->isChecked());
         QVERIFY(third->Port().ArticleOnly());
         QVERIFY(third.ui.CheckBoxIntoTarget->isChecked());
@@ -196,7 +196,7 @@ void SettingsTest::folderNamedWithLineBreaksSetsNoKeys()
     program.MakeFolder("x\n[Options]\nChars Per Line=1\nLanguage=Evil\n[Configuration]");
     const std::string tricky = program / "x\n[Options]\nChars Per Line=1\nLanguage=Evil\n[Configuration]";
     {
-        TestWindow w(program.Path());
+        TestWindow w(program.path());
         w.picker.SetNextAnswer(tricky);
         w->ButtonResultFolderClick();
         QCOMPARE(w.ui.EditResultFolder->Text(), tricky + "/");
@@ -204,7 +204,7 @@ void SettingsTest::folderNamedWithLineBreaksSetsNoKeys()
     QCOMPARE(Setting(file, "Options", "Chars Per Line"), std::string("75"));
     QCOMPARE(Setting(file, "Options", "Language"), std::string("English"));
     QCOMPARE(Setting(file, "Configuration", "Result Folder"), std::string("<missing>"));
-    QCOMPARE(Setting(file, "Configuration", "Source Folder"), program.Path() + "/");
+    QCOMPARE(Setting(file, "Configuration", "Source Folder"), program.path() + "/");
 }
 
 void SettingsTest::exitItemAndCloseBoxEndTheSameWay_data()
@@ -219,7 +219,7 @@ void SettingsTest::exitItemAndCloseBoxEndTheSameWay()
     QFETCH(bool, exitItem);
     TempFolder program;
     const std::string file = program / "verdalo.ini";
-    auto w = std::make_unique<TestWindow>(program.Path());
+    auto w = std::make_unique<TestWindow>(program.path());
     (*w)->show();
     QVERIFY(QTest::qWaitForWindowExposed(w->form.get()));
     if (exitItem)
@@ -229,7 +229,7 @@ void SettingsTest::exitItemAndCloseBoxEndTheSameWay()
     QVERIFY(!(*w)->isVisible());
     w.reset();
     QCOMPARE(Setting(file, "Options", "Language"), std::string("English"));
-    QCOMPARE(Setting(file, "Configuration", "Source Folder"), program.Path() + "/");
+    QCOMPARE(Setting(file, "Configuration", "Source Folder"), program.path() + "/");
 }
 
 void SettingsTest::failingWriteAtTheEndIsShown()

@@ -86,7 +86,7 @@ void WindowLookTest::fixedTextsAreCodePage936Bytes()
 void WindowLookTest::captionsAreCodePage936Bytes()
 {
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     platform::ScopedCodePage gbk(platform::CodePage::Cp936);
     const struct {
         const char* control;
@@ -128,7 +128,7 @@ void WindowLookTest::captionsAreCodePage936Bytes()
 void WindowLookTest::controlsStandWhereDefined()
 {
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     const struct {
         const char* name;
         const char* parent;
@@ -269,7 +269,7 @@ void WindowLookTest::tabOrderFollowsTheDefinition()
 void WindowLookTest::frameIsFixedAndCentred()
 {
     TempFolder program;
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     // Client area 362 x 377 below the menu bar, the status bar its last 19 rows.
@@ -304,7 +304,7 @@ void WindowLookTest::screenshot()
     TempFolder program;
     program.Write("index.htm", "<p>x</p>");
     program.Write("news.html", "<p>y</p>");
-    TestWindow w(program.Path());
+    TestWindow w(program.path());
     w->SetStatus(texts::Summary(12, 3));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));

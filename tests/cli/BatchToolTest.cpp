@@ -24,7 +24,7 @@
 namespace {
 
 using engine_test::ReadBytes;
-using engine_test::ScratchFolder;
+using engine_test::TempFolder;
 using engine_test::TreeContents;
 using engine_test::WriteBytes;
 
@@ -53,7 +53,7 @@ std::vector<std::string> Names(const std::string& folder)
 
 // Runs the tool with `args` (already quoted where needed) in `cwd`, with
 // standard input from the file `input`, after the shell command `before`.
-ToolResult RunTool(const std::string& args, const std::string& cwd, const ScratchFolder& scratch,
+ToolResult RunTool(const std::string& args, const std::string& cwd, const TempFolder& scratch,
                    const std::string& input = "/dev/null", const std::string& before = "")
 {
     const std::string out = scratch / "tool.out", err = scratch / "tool.err";
@@ -127,7 +127,7 @@ TEST(BatchTool, WritesWhatARunOfTheWindowWrites)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        ScratchFolder byTool, byEngine, scratch;
+        TempFolder byTool, byEngine, scratch;
         BuildSite(byTool.path());
         BuildSite(byEngine.path());
 
@@ -161,7 +161,7 @@ TEST(BatchTool, AMarkdownNoteGivesOnePageWhateverTheJobs)
 {
     std::string pages[2];
     for (int jobs = 1; jobs <= 2; ++jobs) {
-        ScratchFolder site, scratch;
+        TempFolder site, scratch;
         WriteBytes(site / "note.txt", std::string("# Title\n\nbefore\0after *here*\n\nlast line\n", 40));
         const ToolResult r =
             RunTool("--to-html --markdown --jobs " + std::to_string(jobs) + " " + Quote(site.path()), scratch.path(),
@@ -175,7 +175,7 @@ TEST(BatchTool, AMarkdownNoteGivesOnePageWhateverTheJobs)
 
 TEST(BatchTool, AcceptsAFolderRelativeToTheCurrentOne)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     BuildSite(scratch / "site");
     const ToolResult r = RunTool("site", scratch.path(), scratch);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -188,7 +188,7 @@ TEST(BatchTool, AcceptsAFolderRelativeToTheCurrentOne)
 // adds what was written and skipped.
 TEST(BatchTool, EndsWithASummary)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     BuildSite(site.path());
     const ToolResult r = RunTool(Quote(site.path()), scratch.path(), scratch);
     EXPECT_EQ(r.exitCode, 0);
@@ -202,7 +202,7 @@ TEST(BatchTool, CountsASharedOutputOnce)
 {
     for (const char* jobs : {"1", "2", "4"}) {
         SCOPED_TRACE(jobs);
-        ScratchFolder site, scratch;
+        TempFolder site, scratch;
         for (int k = 0; k < 40; ++k) {
             const std::string folder = "f" + std::to_string(k) + "/";
             WriteBytes(site / (folder + "a.htm"), "A");
@@ -219,7 +219,7 @@ TEST(BatchTool, CountsASharedOutputOnce)
 // An output never replaces a listed input; the tool says so on stderr.
 TEST(BatchTool, ReportsSkippedConversions)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "a.htm", "A");
     WriteBytes(site / "a.txt", "keep");
     const ToolResult r = RunTool("--mask '*.*' --no-subfolders " + Quote(site.path()), scratch.path(), scratch);
@@ -253,7 +253,7 @@ TEST(BatchTool, JobsGiveTheOutputOfOneJob)
     std::string wantErr;
     for (const std::string jobs : {"1", "2", "7"}) {
         SCOPED_TRACE("--jobs " + jobs);
-        ScratchFolder site, scratch;
+        TempFolder site, scratch;
         build(site.path());
         const ToolResult r =
             RunTool("--jobs " + jobs + " --mask '*.htm;*.html;*.txt' " + Quote(site.path()), scratch.path(), scratch);
@@ -287,7 +287,7 @@ TEST(BatchTool, JobsReportTheFirstErrorInListingOrder)
 {
     for (const std::string jobs : {"1", "2", "4"}) {
         SCOPED_TRACE("--jobs " + jobs);
-        ScratchFolder site, scratch;
+        TempFolder site, scratch;
         // Many files after the errors: the workers may still begin a few
         // of them before the first error is seen, never all of them.
         for (int i = 0; i < 100; ++i)
@@ -327,7 +327,7 @@ TEST(BatchTool, NewerConvertsOnlyWhatChanged)
 {
     for (const std::string jobs : {"1", "3"}) {
         SCOPED_TRACE("--jobs " + jobs);
-        ScratchFolder site, scratch;
+        TempFolder site, scratch;
         for (const char* name : {"same.htm", "changed.htm", "new.htm", "page.htm", "page.html", "sub/deep.htm"})
             WriteBytes(site / name, std::string("<p>") + name);
         ASSERT_EQ(RunTool(Quote(site.path()), scratch.path(), scratch).exitCode, 0);
@@ -389,7 +389,7 @@ TEST(BatchTool, NewerKeepsOutputsThatAreListedInputs)
     for (const auto& c : cases) {
         for (const std::string jobs : {"1", "2"}) {
             SCOPED_TRACE(c.mask + " --jobs " + jobs);
-            ScratchFolder site, scratch;
+            TempFolder site, scratch;
             for (const std::string& name : c.files) {
                 WriteBytes(site / name, "keep");
                 SetModified(site / name, name.ends_with(".txt") ? 2000 : 1000);
@@ -418,7 +418,7 @@ TEST(BatchTool, NewerDecidesEachFileOfABigFolder)
     for (const bool pairs : {false, true}) {
         for (const std::string jobs : {"1", "2"}) {
             SCOPED_TRACE(std::string(pairs ? "every fifth page with a partner, " : "") + "--jobs " + jobs);
-            ScratchFolder site, scratch;
+            TempFolder site, scratch;
             const int pages = 90;
             auto page = [&](int i) { return "p" + std::to_string(i) + ".htm"; };
             auto partner = [&](int i) { return "p" + std::to_string(i) + ".html"; };
@@ -516,7 +516,7 @@ TEST(BatchTool, DryRunListsThePlanAndWritesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        ScratchFolder site, scratch;
+        TempFolder site, scratch;
         for (const auto& [name, bytes] : c.files)
             WriteBytes(site / name, bytes);
         const auto before = TreeContents(site.path());
@@ -534,7 +534,7 @@ TEST(BatchTool, DryRunListsThePlanAndWritesNothing)
 // Runs the tool as RunTool does, with stdout and stderr on a terminal (a
 // pseudo-terminal of script(1)); gives the exit code and what the terminal
 // received (in `out`, line ends as CR LF).
-ToolResult RunToolOnTerminal(const std::string& args, const ScratchFolder& scratch)
+ToolResult RunToolOnTerminal(const std::string& args, const TempFolder& scratch)
 {
     const std::string out = scratch / "terminal.out";
     const std::string command = "script -qec " + Quote(Quote(VERDALO_BATCH) + " " + args) + " /dev/null >" +
@@ -552,7 +552,7 @@ ToolResult RunToolOnTerminal(const std::string& args, const ScratchFolder& scrat
 // terminal. Other names are printed as they are.
 TEST(BatchTool, EscapesControlCharactersOfNames)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "a\nb.htm", "1");
     WriteBytes(site / "e\x1b[2Jx.htm", "2");
     WriteBytes(site / "plain \xD0\xB4.htm", "3");
@@ -584,7 +584,7 @@ TEST(BatchTool, EscapesControlCharactersOfNames)
 // A file error on a terminal names the file escaped.
 TEST(BatchTool, EscapesTheNameInAFileErrorOnATerminal)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "b\x1b.htm", "B");
     WriteBytes(site / "b\x1b.txt", "locked");
     ::chmod((site / "b\x1b.txt").c_str(), 0444);
@@ -602,7 +602,7 @@ TEST(BatchTool, EscapesTheNameInAFileErrorOnATerminal)
 
 TEST(BatchTool, RejectsBadUsageWithExitCode2)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "a.htm", "A");
     struct {
         std::string args, wantInMessage;
@@ -632,7 +632,7 @@ TEST(BatchTool, RejectsBadUsageWithExitCode2)
 // file and the reason; one file at a time, no later file is begun.
 TEST(BatchTool, ReportsAFileErrorAndStops)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "a.htm", "A");
     WriteBytes(site / "b.htm", "B");
     WriteBytes(site / "c.htm", "C");
@@ -660,7 +660,7 @@ TEST(BatchTool, OnlyReadableTextNeedsItsLibraries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.broken.front());
-        ScratchFolder site, libraries, scratch;
+        TempFolder site, libraries, scratch;
         for (const std::string& name : c.broken)
             WriteBytes(libraries / name, "");
         const std::string env = "LD_LIBRARY_PATH=" + Quote(libraries.path()) + " ";
@@ -721,7 +721,7 @@ TEST(BatchTool, FilterWritesWhatAFolderRunWrites)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + " " + c.filterArgs + " " + c.fileName);
-        ScratchFolder site, scratch;
+        TempFolder site, scratch;
         WriteBytes(site / c.fileName, c.input);
         const std::string baseName = c.fileName.substr(0, c.fileName.rfind('.'));
 
@@ -739,7 +739,7 @@ TEST(BatchTool, FilterWritesWhatAFolderRunWrites)
 
 TEST(BatchTool, FilterRejectsOptionsThatNeedAFolder)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     struct {
         std::string args, wantInMessage;
     } cases[] = {
@@ -764,7 +764,7 @@ TEST(BatchTool, FilterRejectsOptionsThatNeedAFolder)
 
 TEST(BatchTool, PrintsItsVersion)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const ToolResult r = RunTool("--version", scratch.path(), scratch);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, std::string("verdalo-batch ") + VERDALO_VERSION + "\n");
@@ -773,7 +773,7 @@ TEST(BatchTool, PrintsItsVersion)
 // The bash completion offers exactly the long options that --help lists.
 TEST(BatchTool, CompletionOffersEveryOptionOfTheHelp)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const ToolResult help = RunTool("--help", scratch.path(), scratch);
     ASSERT_EQ(help.exitCode, 0);
     std::set<std::string> inHelp;
@@ -823,7 +823,7 @@ TEST(BatchTool, LeavesOutputNamesThatAreNotRegularFilesAlone)
 {
     for (const char* jobs : {"--jobs 1 ", "--jobs 2 "}) {
         SCOPED_TRACE(jobs);
-        ScratchFolder site, elsewhere, scratch;
+        TempFolder site, elsewhere, scratch;
         for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
             WriteBytes(site / (std::string(name) + ".htm"), std::string("page ") + name);
         WriteBytes(elsewhere / "secret.conf", "secret");
@@ -876,7 +876,7 @@ TEST(BatchTool, LeavesOutputNamesThatAreNotRegularFilesAlone)
 // when the run ends, with one job or several.
 TEST(BatchTool, ReplacesOutputsWithLongNames)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     const std::string base(240, 'n');
     WriteBytes(site / (base + ".htm"), "long");
     WriteBytes(site / "z.htm", "after");
@@ -895,7 +895,7 @@ TEST(BatchTool, ReplacesOutputsWithLongNames)
 // temporary; the next run removes the leftover and converts as usual.
 TEST(BatchTool, AKilledRunLosesNothingAndLeavesNothingBehind)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "a.htm", "new text");
     WriteBytes(site / "a.txt", "old text");
 
@@ -936,7 +936,7 @@ TEST(BatchTool, AKilledRunLosesNothingAndLeavesNothingBehind)
 // temporary file behind.
 TEST(BatchTool, AFolderThatTakesAnOutputsPlaceStaysThere)
 {
-    ScratchFolder site;
+    TempFolder site;
     WriteBytes(site / "a.htm", "new text");
     WriteBytes(site / "a.txt", "old text");
 
@@ -977,7 +977,7 @@ TEST(BatchTool, AFolderThatTakesAnOutputsPlaceStaysThere)
 // plan and in the run, with one job or several.
 TEST(BatchTool, SkipsInputsOverTheSizeLimit)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "big.htm", std::string(2000, 'x'));
     WriteBytes(site / "small.htm", "small");
     const std::string skip = "Skipped big.htm: it is 2000 bytes, over the size limit of 1024 bytes\n";
@@ -1006,7 +1006,7 @@ TEST(BatchTool, SkipsInputsOverTheSizeLimit)
 // not an abort. (Sanitizers need more address space than the limit gives.)
 TEST(BatchTool, RunningOutOfMemoryIsAFileError)
 {
-    ScratchFolder site, scratch;
+    TempFolder site, scratch;
     WriteBytes(site / "a.htm", "a");
     // 600 MB that take no room on disk, read under a 300 MB address space.
     ASSERT_EQ(::truncate((site / "a.htm").c_str(), off_t{600} << 20), 0);
@@ -1026,7 +1026,7 @@ TEST(BatchTool, RunningOutOfMemoryIsAFileError)
 // Runs the tool on `args` as a user without root's power to read every
 // folder: as nobody (through setpriv) when the tests run as root (see
 // HandOver), as ourselves otherwise.
-ToolResult RunToolUnprivileged(const std::string& args, const ScratchFolder& scratch)
+ToolResult RunToolUnprivileged(const std::string& args, const TempFolder& scratch)
 {
     if (::geteuid() != 0)
         return RunTool(args, scratch.path(), scratch);
@@ -1074,7 +1074,7 @@ TEST(BatchTool, ReportsFoldersItCannotRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ScratchFolder holder, scratch;
+        TempFolder holder, scratch;
         ASSERT_EQ(::chmod(holder.path().c_str(), 0755), 0);
         const std::string root = holder / "site";
         WriteBytes(root + "/a.htm", "a");

@@ -23,7 +23,7 @@ namespace {
 using engine_test::Exists;
 using engine_test::FakeWindow;
 using engine_test::ReadBytes;
-using engine_test::ScratchFolder;
+using engine_test::TempFolder;
 using engine_test::TreeContents;
 using engine_test::WriteBytes;
 using namespace std::string_literals;
@@ -81,7 +81,7 @@ TEST(ConvertFiles, ReportsProgressOnlyWithTheSubfolderBoxChecked)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.subfolders);
-        ScratchFolder dir;
+        TempFolder dir;
         for (const char* name : {"a.htm", "b.htm", "c.htm"})
             WriteBytes(dir / name, "x");
         Pass pass(dir.path());
@@ -101,7 +101,7 @@ TEST(ConvertFiles, ReadableTextEscapesTheTextOfAPage)
 {
     for (const bool readable : {false, true}) {
         SCOPED_TRACE(readable);
-        ScratchFolder dir;
+        TempFolder dir;
         WriteBytes(dir / "a.txt", "if a<b and c>d & e\r\n<b>x</b>\r\n");
         Pass pass(dir.path(), platform::kTextMask);
         pass.window.direction = engine::Direction::TextToHtml;
@@ -122,7 +122,7 @@ TEST(ConvertFiles, ArticleOnlyCountsWithReadableTextToText)
 {
     const std::string& page = kArticlePage;
     auto outputs = [&](engine::Direction direction, bool readable, bool article, int jobs) {
-        ScratchFolder dir;
+        TempFolder dir;
         WriteBytes(dir / "a.htm", page);
         Pass pass(dir.path());
         engine::FileWorkers workers(jobs, engine::DiskFiles(), {});
@@ -158,7 +158,7 @@ TEST(ConvertFiles, ArticleOnlyCountsWithReadableTextToText)
 TEST(ConvertFiles, StatusTextIsInTheActiveCodePage)
 {
     const platform::ScopedCodePage codePage(platform::CodePage::Cp936);
-    ScratchFolder dir;
+    TempFolder dir;
     WriteBytes(dir / "a.htm", "x");
     Pass pass(dir.path());
     pass.Run();
@@ -167,7 +167,7 @@ TEST(ConvertFiles, StatusTextIsInTheActiveCodePage)
 
 TEST(ConvertFiles, AnEmptyListWritesAndReportsNothing)
 {
-    ScratchFolder dir;
+    TempFolder dir;
     WriteBytes(dir / "a.txt", "x");
     Pass pass(dir.path());
     pass.Run();
@@ -222,11 +222,11 @@ TEST(ConvertFiles, WritesEachOutputBesideItsInput)
         {"text to HTML", {{"notes.txt", "Hello\r\n\r\n"}}, "*.txt", kToPage, {{"notes.html", page}}},
     };
     // The disk store reads bytes; a store that knows only lines gives the same.
-    engine_test::LineStore lineStore;
+    engine_test::TestStore lineStore(engine_test::TestStore::Backing::Disk, engine_test::TestStore::Reads::Lines);
     for (const auto& c : cases) {
         for (engine::FileStore* store : {&engine::DiskFiles(), static_cast<engine::FileStore*>(&lineStore)}) {
             SCOPED_TRACE(c.label + (store == &lineStore ? " (lines)" : " (bytes)"));
-            ScratchFolder dir;
+            TempFolder dir;
             for (const auto& [name, bytes] : c.inputs)
                 WriteBytes(dir / name, bytes);
             Pass pass(dir.path(), c.mask, *store);
@@ -245,7 +245,7 @@ TEST(ConvertFiles, WritesEachOutputBesideItsInput)
 // where the outputs go.
 TEST(ConvertFiles, BuildsThePathsFromTheFolderTexts)
 {
-    ScratchFolder dir;
+    TempFolder dir;
     WriteBytes(dir / "in/a.htm", "a");
     std::filesystem::create_directory(dir / "out");
     struct {
@@ -279,7 +279,7 @@ TEST(ConvertFiles, CountsAgainstTheListedFileCount)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listed);
-        ScratchFolder dir;
+        TempFolder dir;
         for (const char* name : {"a.htm", "b.htm", "c.htm"})
             WriteBytes(dir / name, "x");
         Pass pass(dir.path());
@@ -315,7 +315,7 @@ TEST(ConvertFiles, ReadsTheDirectionTwicePerFile)
             SCOPED_TRACE(std::to_string(static_cast<int>(before)) + ": " +
                          std::to_string(static_cast<int>(c.reads[0])) + "," +
                          std::to_string(static_cast<int>(c.reads[1])));
-            ScratchFolder dir;
+            TempFolder dir;
             WriteBytes(dir / "a.htm", "a<br>\r\nb\nc\0d"s);
             Pass pass(dir.path());
             std::size_t read = 0;
@@ -348,7 +348,7 @@ TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
     const std::string& page = kArticlePage;
     // The outputs of a pass with fixed settings.
     auto outputs = [&](engine::Direction direction, bool readable, bool article) {
-        ScratchFolder dir;
+        TempFolder dir;
         WriteBytes(dir / "a.htm", page);
         Pass pass(dir.path());
         pass.window.direction = direction;
@@ -382,7 +382,7 @@ TEST(ConvertFiles, FollowsSettingsChangedWhileAPageIsRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ScratchFolder dir;
+        TempFolder dir;
         WriteBytes(dir / "a.htm", page);
         Pass pass(dir.path());
         std::size_t readableRead = 0, directionRead = 0, articleRead = 0;
@@ -429,7 +429,7 @@ TEST(ConvertFiles, SkipsAnOutputThatWouldReplaceAListedInput)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ScratchFolder dir;
+        TempFolder dir;
         for (const auto& name : c.inputs)
             WriteBytes(dir / name, "in:" + name);
         Pass pass(dir.path(), c.mask);
@@ -477,7 +477,7 @@ TEST(ConvertFiles, SkipsAnOutputThatIsNotARegularFile)
 {
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
-        ScratchFolder dir, elsewhere;
+        TempFolder dir, elsewhere;
         for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
             WriteBytes(dir / (name + ".htm"s), "page "s + name);
         WriteBytes(elsewhere / "secret.conf", "secret");
@@ -529,9 +529,9 @@ TEST(ConvertFiles, SkipsAnOutputThatIsNotARegularFile)
 // refused by the save and reported the same way.
 TEST(ConvertFiles, SkipsAnOutputThatBecameALinkBeforeTheSave)
 {
-    ScratchFolder dir;
+    TempFolder dir;
     WriteBytes(dir / "a.htm", "page a");
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     store.beforeSave = [&](const std::string& path) { ASSERT_EQ(::symlink("a.htm", path.c_str()), 0); };
     Pass pass(dir.path(), platform::kHtmlMask, store);
     pass.Run();
@@ -550,21 +550,21 @@ TEST(ConvertFiles, AFileErrorEndsThePass)
 {
     struct {
         std::string label;
-        std::function<void(const ScratchFolder&)> spoil;
+        std::function<void(const TempFolder&)> spoil;
         std::string wantMessage;
     } cases[] = {
         {"input removed after listing",
-         [](const ScratchFolder& d) { std::filesystem::remove(d / "b.htm"); },
+         [](const TempFolder& d) { std::filesystem::remove(d / "b.htm"); },
          "Cannot open file %/b.htm: No such file or directory"},
-        {"read-only output", [](const ScratchFolder& d) { WriteBytes(d / "b.txt", "old"); ::chmod((d / "b.txt").c_str(), 0444); },
+        {"read-only output", [](const TempFolder& d) { WriteBytes(d / "b.txt", "old"); ::chmod((d / "b.txt").c_str(), 0444); },
          "Cannot create file %/b.txt: Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ScratchFolder dir;
+        TempFolder dir;
         for (const char* name : {"a.htm", "b.htm", "c.htm"})
             WriteBytes(dir / name, "x");
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         Pass pass(dir.path(), platform::kHtmlMask, store);
         store.beforeLoad = [&](const std::string& path) {
             if (engine_test::EndsWith(path, "/a.htm"))
@@ -588,10 +588,10 @@ TEST(ConvertFiles, AFileErrorEndsThePass)
 // nothing is reported for it, and no further file is begun.
 TEST(ConvertFiles, AStopFinishesTheFileUnderWay)
 {
-    ScratchFolder dir;
+    TempFolder dir;
     for (const char* name : {"a.htm", "b.htm", "c.htm"})
         WriteBytes(dir / name, std::string(5000, 'x'));
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     Pass pass(dir.path(), platform::kHtmlMask, store);
     store.beforeLoad = [&](const std::string& path) {
         if (engine_test::EndsWith(path, "/b.htm"))
@@ -600,7 +600,7 @@ TEST(ConvertFiles, AStopFinishesTheFileUnderWay)
     pass.Run();
     EXPECT_EQ(ReadBytes(dir / "b.txt").size(), 5000 + 5000 / 75 * 2 + 2);
     EXPECT_FALSE(Exists(dir / "c.txt"));
-    EXPECT_EQ(store.loaded.size(), 2u);
+    EXPECT_EQ(store.Loaded().size(), 2u);
     EXPECT_EQ(pass.window.statusTexts, std::vector<std::string>{kStatus + "a.htm"});
     EXPECT_EQ(pass.window.progress, std::vector<std::int32_t>{0});
 }
@@ -608,7 +608,7 @@ TEST(ConvertFiles, AStopFinishesTheFileUnderWay)
 // The last file's state stays in the fields after the pass.
 TEST(ConvertFiles, LeavesTheLastFilesStateInTheFields)
 {
-    ScratchFolder dir;
+    TempFolder dir;
     WriteBytes(dir / "a.htm", "first");
     WriteBytes(dir / "b.htm", "x&nbsp;<b>y</b> z");
     Pass pass(dir.path());

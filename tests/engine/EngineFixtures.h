@@ -1,8 +1,7 @@
 #pragma once
-// Test helpers for the engine: a scratch folder, file helpers, a window
-// stand-in that behaves like the real one (the file list follows the
-// source-folder text under a mask), and a store that lets a test act at the
-// moment a file is read.
+// Test helpers for the engine: the shared temporary folder and file store,
+// a whole tree in one value, and a window stand-in that behaves like the
+// real one (the file list follows the source-folder text under a mask).
 #include "engine/Converter.h"
 #include "engine/FileStore.h"
 #include "engine/WindowPort.h"
@@ -10,34 +9,24 @@
 #include "platform/Paths.h"
 
 #include "../support/TempFolder.h"
-
-#include <gtest/gtest.h>
+#include "../support/TestStore.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <mutex>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace engine_test {
 
-using ScratchFolder = test_support::TempFolder;
+using test_support::Exists;
 using test_support::ReadBytes;
+using test_support::TempFolder;
+using test_support::TestStore;
 using test_support::WriteBytes;
-
-inline bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Every regular file below `root` (links not followed), relative path ->
 // content: a whole tree to compare in one assertion.
@@ -149,64 +138,6 @@ public:
     {
         unreadable.emplace_back(folder, reason);
     }
-};
-
-// The disk store with a hook that runs before each file is read.
-class HookedStore : public engine::FileStore {
-public:
-    std::function<void(const std::string& path)> beforeLoad;
-    std::function<void(const std::string& path)> beforeSave;
-    std::vector<std::string> loaded;
-
-    std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override
-    {
-        {
-            // Workers read several files at once.
-            std::lock_guard<std::mutex> lock(eventsMutex);
-            loaded.push_back(path);
-        }
-        if (beforeLoad)
-            beforeLoad(path);
-        return engine::DiskFiles().LoadBytes(path, limits);
-    }
-    platform::StringList Load(const std::string& path) override
-    {
-        ADD_FAILURE() << "the pass reads bytes";
-        return engine::DiskFiles().Load(path);
-    }
-    void Save(const engine::OutputLines& lines, const std::string& path) override
-    {
-        if (beforeSave)
-            beforeSave(path);
-        engine::DiskFiles().Save(lines, path);
-        std::lock_guard<std::mutex> lock(eventsMutex);
-        events.push_back("save " + path);
-    }
-    void SyncFolders(const std::vector<std::string>& folders) override
-    {
-        std::string event = "sync";
-        for (const std::string& folder : folders)
-            event += " " + folder;
-        std::lock_guard<std::mutex> lock(eventsMutex);
-        events.push_back(event);
-    }
-    void EndRun() override { engine::DiskFiles().EndRun(); }
-    // "save <path>" and "sync <folder> <folder>...", in the order they came.
-    std::mutex eventsMutex;
-    std::vector<std::string> events;
-};
-
-// A store that knows only lines (the default LoadBytes).
-class LineStore : public engine::FileStore {
-public:
-    platform::StringList Load(const std::string& path) override { return engine::DiskFiles().Load(path); }
-    void Save(const engine::OutputLines& lines, const std::string& path) override
-    {
-        engine::DiskFiles().Save(lines, path);
-    }
-    // What the disk store has to do at the end of a run, it does here too.
-    void SyncFolders(const std::vector<std::string>& folders) override { engine::DiskFiles().SyncFolders(folders); }
-    void EndRun() override { engine::DiskFiles().EndRun(); }
 };
 
 inline bool EndsWith(std::string_view text, std::string_view tail)

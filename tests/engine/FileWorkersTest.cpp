@@ -3,13 +3,11 @@
 #include "engine/FileWorkers.h"
 #include "platform/FileError.h"
 
+#include "../support/TestStore.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,40 +18,7 @@ namespace {
 using engine::FileTask;
 using engine::FileWorkers;
 
-// A store in memory: inputs by path, outputs by path; a read of a path in
-// `failing` throws.
-class MemoryStore : public engine::FileStore {
-public:
-    std::map<std::string, std::string> inputs;
-    std::map<std::string, std::string> failing; // path -> reason of the read error
-    std::atomic<int> loads{0};
-
-    std::string LoadBytes(const std::string& path, const engine::ReadLimits&) override
-    {
-        ++loads;
-        if (const auto f = failing.find(path); f != failing.end())
-            throw platform::FileError("Cannot open file", path, f->second);
-        return inputs.at(path);
-    }
-    platform::StringList Load(const std::string&) override { return {}; }
-    void Save(const engine::OutputLines& lines, const std::string& path) override
-    {
-        const std::string bytes = engine::JoinedOutput(lines);
-        std::lock_guard<std::mutex> lock(mutex_);
-        outputs_[path] = bytes;
-        saves_.push_back(path);
-    }
-    std::map<std::string, std::string> Outputs()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return outputs_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::string> outputs_;
-    std::vector<std::string> saves_;
-};
+using test_support::TestStore;
 
 FileTask Task(const std::string& input, const std::string& output)
 {
@@ -72,7 +37,7 @@ TEST(FileWorkers, ThrowsTheFirstErrorInListingOrder)
 {
     for (int threads : {1, 2, 4}) {
         SCOPED_TRACE(threads);
-        MemoryStore store;
+        TestStore store(TestStore::Backing::Memory);
         for (int i = 0; i < 20; ++i)
             store.inputs["in" + std::to_string(i)] = "page " + std::to_string(i);
         store.inputs["in6"] = std::string(4 << 20, 'x'); // slow to convert
@@ -101,14 +66,14 @@ TEST(FileWorkers, ThrowsTheFirstErrorInListingOrder)
             EXPECT_EQ(outputs.count("out" + std::to_string(i)), i == 3 ? 0u : 1u) << i;
         EXPECT_EQ(outputs.at("out0"), "page 0\r\n");
         // No file is begun once the error is known beyond the window in flight.
-        EXPECT_LE(store.loads.load(), 8 + 2 * threads);
+        EXPECT_LE(store.Loads(), 8 + 2 * threads);
     }
 }
 
 // Two files with one output: the later one's conversion is what stays.
 TEST(FileWorkers, WritesASharedOutputInListingOrder)
 {
-    MemoryStore store;
+    TestStore store(TestStore::Backing::Memory);
     store.inputs["a.htm"] = std::string(2 << 20, 'a');
     store.inputs["a.html"] = "b";
     FileWorkers workers(2, store, {});
@@ -122,18 +87,18 @@ TEST(FileWorkers, WritesASharedOutputInListingOrder)
 // workers report what was done without an error.
 TEST(FileWorkers, BeginsNoFileAfterAStop)
 {
-    MemoryStore store;
+    TestStore store(TestStore::Backing::Memory);
     for (int i = 0; i < 50; ++i)
         store.inputs["in" + std::to_string(i)] = "x";
     FileWorkers::Hooks hooks;
-    hooks.stopRequested = [&] { return store.loads.load() >= 5; };
+    hooks.stopRequested = [&] { return store.Loads() >= 5; };
     FileWorkers workers(3, store, hooks);
     for (int i = 0; i < 50; ++i)
         workers.Submit(Task("in" + std::to_string(i), "out" + std::to_string(i)));
     EXPECT_NO_THROW(workers.Finish());
-    EXPECT_GE(store.loads.load(), 5);
-    EXPECT_LE(store.loads.load(), 4 + 3);
-    EXPECT_EQ(store.Outputs().size(), static_cast<std::size_t>(store.loads.load()));
+    EXPECT_GE(store.Loads(), 5);
+    EXPECT_LE(store.Loads(), 4 + 3);
+    EXPECT_EQ(store.Outputs().size(), static_cast<std::size_t>(store.Loads()));
 }
 
 // With two files at a time the pass's thread is the second one: the first
@@ -142,30 +107,17 @@ TEST(FileWorkers, BeginsNoFileAfterAStop)
 // pass's thread.
 TEST(FileWorkers, ThePassConvertsBesideOneWorker)
 {
-    class GatedStore : public MemoryStore {
-    public:
-        std::set<std::thread::id> readers;
-        bool released = false;
-
-        std::string LoadBytes(const std::string& path, const engine::ReadLimits& limits) override
-        {
-            std::unique_lock<std::mutex> lock(gate_);
-            readers.insert(std::this_thread::get_id());
-            if (readers.size() == 1) {
-                // A guard against a hang, not a time that is measured.
-                released = opened_.wait_for(lock, std::chrono::seconds(30), [this] { return readers.size() > 1; });
-            } else {
-                opened_.notify_all();
-            }
-            lock.unlock();
-            return MemoryStore::LoadBytes(path, limits);
-        }
-
-    private:
-        std::mutex gate_;
-        std::condition_variable opened_;
-    };
-    GatedStore store;
+    TestStore store(TestStore::Backing::Memory);
+    // The first file read waits until another thread reads a file (it can
+    // only be another one). A guard against a hang, not a time that is
+    // measured.
+    bool released = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    store.HoldLoadOf("");
+    store.OpenWhen([&] {
+        released = store.Loads() > 1;
+        return released || std::chrono::steady_clock::now() > giveUp;
+    });
     constexpr int kFiles = 100;
     for (int i = 0; i < kFiles; ++i)
         store.inputs["in" + std::to_string(i)] = "page " + std::to_string(i);
@@ -180,9 +132,9 @@ TEST(FileWorkers, ThePassConvertsBesideOneWorker)
         workers.Submit(std::move(t));
     }
     workers.Finish();
-    EXPECT_TRUE(store.released);
-    EXPECT_EQ(store.readers.size(), 2u);
-    EXPECT_EQ(store.readers.count(std::this_thread::get_id()), 1u);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(store.Readers().size(), 2u);
+    EXPECT_EQ(store.Readers().count(std::this_thread::get_id()), 1u);
     EXPECT_EQ(reporters, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(store.Outputs().size(), static_cast<std::size_t>(kFiles - kFiles / 10));
 }

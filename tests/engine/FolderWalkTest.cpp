@@ -31,13 +31,13 @@ namespace {
 using engine_test::Exists;
 using engine_test::FakeWindow;
 using engine_test::ReadBytes;
-using engine_test::ScratchFolder;
+using engine_test::TempFolder;
 using engine_test::WriteBytes;
 
 // Builds a fixture from lines: "dir/" a folder, "name" a file holding
 // "x", "name -> target" a symbolic link; a folder line "dir/ 0555" gets
 // those mode bits once everything is made.
-void Build(const ScratchFolder& root, const std::vector<std::string>& entries)
+void Build(const TempFolder& root, const std::vector<std::string>& entries)
 {
     std::vector<std::pair<std::string, unsigned>> modes;
     for (const std::string& e : entries) {
@@ -57,7 +57,7 @@ void Build(const ScratchFolder& root, const std::vector<std::string>& entries)
 }
 
 // FolderList as paths relative to the root ("" for the root itself).
-std::vector<std::string> Relative(const ScratchFolder& root, const platform::StringList& folders)
+std::vector<std::string> Relative(const TempFolder& root, const platform::StringList& folders)
 {
     std::vector<std::string> out;
     for (const std::string& f : folders)
@@ -83,7 +83,7 @@ bool DepthFirst(const std::vector<std::string>& folders)
 // Folders named `name`, one inside the other in `root`, beyond the 4096
 // bytes a path may have; made one step at a time from the folder above.
 // Gives the first path too long to open.
-std::string MakeTooDeep(const ScratchFolder& root, const std::string& name)
+std::string MakeTooDeep(const TempFolder& root, const std::string& name)
 {
     int parent = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY);
     std::string deep = root.path();
@@ -104,7 +104,7 @@ std::string MakeTooDeep(const ScratchFolder& root, const std::string& name)
 }
 
 // The deep folders defeat a removal by path.
-void RemoveTooDeep(const ScratchFolder& root, const std::string& name)
+void RemoveTooDeep(const TempFolder& root, const std::string& name)
 {
     EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/" + name + "'").c_str()), 0);
 }
@@ -167,7 +167,7 @@ TEST(FolderWalk, CollectsCountsAndConvertsTheTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ScratchFolder root;
+        TempFolder root;
         Build(root, c.entries);
         WalkRun run(root.path());
         run.window.subfolders = c.subfolders;
@@ -192,7 +192,7 @@ TEST(FolderWalk, CollectsCountsAndConvertsTheTree)
 // over and over (each level's two links used to double the work).
 TEST(FolderWalk, StaysInsideTheTreeAndMeetsEachFolderOnce)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"in/", "in/a.htm", "out/", "out/b.htm", "out/plain/", "out/plain/c.htm", "in/away -> ../out"});
     std::vector<std::string> chain;
     std::string level = "in/chain";
@@ -206,10 +206,10 @@ TEST(FolderWalk, StaysInsideTheTreeAndMeetsEachFolderOnce)
     chain.push_back(level + "/");
     Build(root, chain);
 
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     WalkRun run(root / "in", store);
     run.converter.ConvertFolders();
-    EXPECT_EQ(store.loaded.size(), 13u); // a.htm and one page per level
+    EXPECT_EQ(store.Loaded().size(), 13u); // a.htm and one page per level
     EXPECT_EQ(run.converter.FolderList.size(), 14u);
     EXPECT_FALSE(Exists(root / "out/b.txt"));
     EXPECT_FALSE(Exists(root / "out/plain/c.txt"));
@@ -219,7 +219,7 @@ TEST(FolderWalk, StaysInsideTheTreeAndMeetsEachFolderOnce)
 // with one separator, whether or not the source text ends with one.
 TEST(FolderWalk, BuildsFolderPathsWithOneSeparator)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"news/", "news/old/"});
     for (const std::string& source : {root.path(), root.path() + "/"}) {
         SCOPED_TRACE(source);
@@ -234,7 +234,7 @@ TEST(FolderWalk, BuildsFolderPathsWithOneSeparator)
 // converted from its own file list; the progress starts again at 0.
 TEST(FolderWalk, PointsTheWindowAtEachFolder)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm", "sub/d.htm"});
     WalkRun run(root.path());
     run.converter.ConvertFolders();
@@ -248,7 +248,7 @@ TEST(FolderWalk, PointsTheWindowAtEachFolder)
 // A path far longer than the old 260-character limit is walked and converted.
 TEST(FolderWalk, HandlesLongPaths)
 {
-    ScratchFolder root;
+    TempFolder root;
     std::string deep;
     for (int level = 0; level < 14; ++level)
         deep += std::string(200, static_cast<char>('a' + level)) + "/";
@@ -340,7 +340,7 @@ TEST(FolderWalk, TheScansListingsGiveTheSameRun)
         std::int32_t folderCount, fileCount, unreadableCount;
     };
     auto runOnce = [&](bool listingOnce, int jobs) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, tree);
         EXPECT_FALSE(MakeTooDeep(root, deepName).empty());
         SharedRun run(root.path(), listingOnce);
@@ -384,7 +384,7 @@ TEST(FolderWalk, TheScansListingsGiveTheSameRun)
 // to report comes after the scan's own reports.
 TEST(FolderWalk, TheScanEndsBeforeThePassBegins)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "taken.htm", "taken.txt/", "sub/", "sub/b.htm"});
     const std::string deepName(250, 'q');
     const std::string tooDeep = MakeTooDeep(root, deepName);
@@ -424,15 +424,15 @@ void ForEachWalk(const std::function<void(bool newer)>& body)
 TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
 {
     ForEachWalk([](bool newer) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "b/", "c/", "d/", "e/"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store, newer);
         run.window.stopAtLook = 3; // the third entry of the scan
         run.converter.ConvertFolders();
         EXPECT_LT(run.converter.FolderList.size(), 4u);
         EXPECT_EQ(run.converter.FolderCount + run.converter.FileCount, 2);
-        EXPECT_TRUE(store.loaded.empty());
+        EXPECT_TRUE(store.Loaded().empty());
     });
 }
 
@@ -441,9 +441,9 @@ TEST(FolderWalk, AStopDuringTheScanConvertsNothing)
 TEST(FolderWalk, AStopEntersNoFurtherFolder)
 {
     ForEachWalk([](bool newer) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm", "sub2/", "sub2/c.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store, newer);
         store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
         run.converter.ConvertFolders();
@@ -457,9 +457,9 @@ TEST(FolderWalk, AStopEntersNoFurtherFolder)
 // convert, no error, and the walk goes on.
 TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "gone/", "gone/b.htm", "kept/", "kept/c.htm"});
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     WalkRun run(root.path(), store);
     store.beforeLoad = [&](const std::string& path) {
         if (engine_test::EndsWith(path, "/a.htm"))
@@ -468,7 +468,7 @@ TEST(FolderWalk, AFolderRemovedBeforeItsTurnIsPassedOver)
     run.converter.ConvertFolders();
     EXPECT_EQ(run.converter.FolderList.size(), 3u);
     EXPECT_EQ(ReadBytes(root / "kept/c.txt"), "x\r\n");
-    EXPECT_EQ(store.loaded.size(), 2u);
+    EXPECT_EQ(store.Loaded().size(), 2u);
 }
 
 // The pass enters a folder with the list the scan made of it only while the
@@ -490,14 +490,14 @@ TEST(FolderWalk, KeepsTheScansListOfAFolderOnlyWhileItIsUnchanged)
             return true;
         }
     };
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "same/", "same/b.htm", "added/", "added/c.htm", "removed/", "removed/d.htm",
                  "removed/e.htm", "linked/", "linked/f.htm", "linked/g.htm -> f.htm"});
     // Times the file system may still give again are not trusted: the tree
     // is left a few clock ticks old first.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    engine_test::HookedStore store;
+    engine_test::TestStore store;
     engine_test::KeepCurrentFolder keep;
     ListingWindow window;
     engine::Converter converter(window, store);
@@ -554,7 +554,7 @@ TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
         WriteBytes(out.replace_extension(".txt"), "kept");
         std::filesystem::last_write_time(out, now - std::chrono::seconds(50));
     };
-    auto build = [&](const ScratchFolder& root) {
+    auto build = [&](const TempFolder& root) {
         page(root / "root.htm", true, true);
         for (int f = 0; f < 20; ++f) {
             const std::filesystem::path folder = root / ("f" + std::to_string(f));
@@ -575,9 +575,9 @@ TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
         std::vector<std::pair<std::string, std::string>> tree;
     };
     auto runOnce = [&](bool scansLists) {
-        ScratchFolder root;
+        TempFolder root;
         build(root);
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         engine_test::KeepCurrentFolder keep;
         ListingWindow window(root.path());
         engine::Converter converter(window, store);
@@ -596,7 +596,7 @@ TEST(FolderWalk, ANewerRunWithTheScansListsHasTheSameOutcome)
         };
         converter.ConvertFolders();
         Outcome o{window.Events(), {}, window.enteredWithList, engine_test::TreeContents(root.path())};
-        for (const std::string& path : store.loaded)
+        for (const std::string& path : store.Loaded())
             o.loaded.push_back(path.substr(root.path().size()));
         for (std::string& folder : o.entered)
             folder = folder.substr(root.path().size());
@@ -656,11 +656,11 @@ TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
         std::int32_t folderCount = 0, fileCount = 0;
     };
     auto runOnce = [&](bool keepListings, bool change) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, tree);
         // Times the file system may still give again are not trusted.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         engine_test::KeepCurrentFolder keep;
         HeldWindow window(root.path());
         engine::Converter converter(window, store);
@@ -677,7 +677,7 @@ TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
         converter.ConvertFolders();
         Outcome o{Relative(root, converter.FolderList), window.Events(), {}, engine_test::TreeContents(root.path()),
                   converter.FolderCount.load(), converter.FileCount.load()};
-        for (const std::string& path : store.loaded)
+        for (const std::string& path : store.Loaded())
             o.loaded.push_back(path.substr(root.path().size()));
         return o;
     };
@@ -702,7 +702,7 @@ TEST(FolderWalk, KeepingTheScansListingsGivesTheSameOutcome)
 // and counted; the rest of the tree is converted.
 TEST(FolderWalk, ReportsAFolderItCannotOpenAndGoesOn)
 {
-    ScratchFolder root;
+    TempFolder root;
     Build(root, {"a.htm", "z/", "z/c.htm"});
     const std::string name(250, 'd');
     const std::string firstTooLong = MakeTooDeep(root, name);
@@ -724,15 +724,15 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
 {
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "b.htm", "empty/", "sub/", "sub/c.htm", "sub/d.gif"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store);
         engine::FileWorkers workers(jobs, store, {});
         if (jobs > 1)
             run.converter.UseWorkers(&workers);
         run.converter.ConvertFolders();
-        std::vector<std::string> events = store.events;
+        std::vector<std::string> events = store.Events();
         ASSERT_EQ(events.size(), 4u);
         std::sort(events.begin(), events.end() - 1);
         EXPECT_EQ(events, (std::vector<std::string>{"save " + root / "a.txt", "save " + root / "b.txt",
@@ -740,25 +740,25 @@ TEST(FolderWalk, SyncsTheFoldersItWroteIntoAtTheEnd)
                                                     "sync " + root.path() + "/ " + root / "sub/"}));
     }
     {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store);
         store.beforeLoad = [&](const std::string&) { run.window.stop = true; };
         run.converter.ConvertFolders();
-        EXPECT_EQ(store.events, (std::vector<std::string>{"save " + root / "a.txt", "sync " + root.path() + "/"}));
+        EXPECT_EQ(store.Events(), (std::vector<std::string>{"save " + root / "a.txt", "sync " + root.path() + "/"}));
     }
     {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store);
         store.beforeLoad = [&](const std::string&) { std::filesystem::remove(root / "a.htm"); };
         EXPECT_THROW(run.converter.ConvertFolders(), platform::FileError);
-        EXPECT_TRUE(store.events.empty());
+        EXPECT_TRUE(store.Events().empty());
     }
     // The disk store passes over a folder that is gone.
-    ScratchFolder root;
+    TempFolder root;
     EXPECT_NO_THROW(engine::DiskFiles().SyncFolders({root / "gone/", root.path() + "/", root.path()}));
 }
 
@@ -781,7 +781,7 @@ TEST(FolderWalk, HoldsNothingOpenAfterARun)
 {
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "sub/", "sub/b.htm"});
         WalkRun run(root.path());
         engine::FileWorkers workers(jobs, engine::DiskFiles(), {});
@@ -798,9 +798,9 @@ TEST(FolderWalk, HoldsNothingOpenAfterARun)
 TEST(FolderWalk, AFileErrorEndsTheRun)
 {
     ForEachWalk([](bool newer) {
-        ScratchFolder root;
+        TempFolder root;
         Build(root, {"a.htm", "b.htm", "sub/", "sub/c.htm"});
-        engine_test::HookedStore store;
+        engine_test::TestStore store;
         WalkRun run(root.path(), store, newer);
         store.beforeLoad = [&](const std::string& path) {
             if (engine_test::EndsWith(path, "/a.htm"))

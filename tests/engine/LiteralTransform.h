@@ -2,7 +2,9 @@
 // The HTML-to-text steps written out word for word, for tests only: every
 // search starts again at the beginning of the text after each change, and
 // lines grow one character at a time. Slow on purpose; the engine must give
-// the same results.
+// the same results. The tag and blank steps are the library's, written out
+// once in tests/Grustring/LiteralSteps.h.
+#include "../Grustring/LiteralSteps.h"
 #include "platform/CodePage.h"
 #include "platform/StringList.h"
 
@@ -33,22 +35,6 @@ inline Substituted SubstituteAll(std::string s, std::string_view pattern, std::s
         s.insert(p, replacement);
     }
     return {s, last};
-}
-
-inline std::string DeleteTag(std::string s)
-{
-    for (std::size_t p; (p = s.find('<')) != std::string::npos;) {
-        const std::size_t q = s.find('>', p + 1);
-        s.erase(p, q == std::string::npos ? std::string::npos : q - p + 1);
-    }
-    return s;
-}
-
-inline std::string DelDoubBlank(std::string s)
-{
-    for (std::size_t p; (p = s.find("  ")) != std::string::npos;)
-        s.erase(p, 1);
-    return s;
 }
 
 // The bytes of the character that starts at s[i] in code page `cp`, found
@@ -99,6 +85,30 @@ inline bool ValidUtf8(const std::string& s)
         i += n;
     }
     return true;
+}
+
+// The lines of a file's bytes, one byte at a time: breaks at CR LF, CR and
+// LF, none kept; no empty line after a final break; a zero byte ends all.
+inline platform::StringList SplitLines(const std::string& bytes)
+{
+    platform::StringList lines;
+    std::string line;
+    bool open = false; // bytes since the last break
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            lines.push_back(line);
+            line.clear();
+            open = false;
+        } else {
+            line += bytes[i];
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
 }
 
 struct TextResult {

@@ -236,7 +236,7 @@ TEST_P(SplitLinesTiers, JoinsPieceByPieceAsAWhole)
         ASSERT_EQ(Show(out), Show(engine::JoinedText(bytes)));
     }
 
-    engine_test::ScratchFolder dir;
+    engine_test::TempFolder dir;
     const std::string path = dir / "f";
     constexpr std::size_t kChunk = 64 * 1024;
     const struct {
@@ -273,7 +273,7 @@ TEST_P(SplitLinesTiers, JoinsPieceByPieceAsAWhole)
 // The lines taken from the bytes are those of the string list's loader.
 TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
 {
-    engine_test::ScratchFolder dir;
+    engine_test::TempFolder dir;
     literal::PieceText gen(31);
     for (int round = 0; round < 300; ++round) {
         const std::string bytes = gen.Text(static_cast<std::size_t>(round % 50));
@@ -282,6 +282,7 @@ TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
         StringList loaded;
         platform::LoadFromFile(loaded, dir / "f");
         ASSERT_EQ(engine::SplitLines(bytes), loaded);
+        ASSERT_EQ(literal::SplitLines(bytes), loaded);
         ASSERT_EQ(engine::DiskFiles().LoadBytes(dir / "f", {}), bytes);
     }
 }
@@ -292,7 +293,7 @@ TEST(SplitLines, MatchesTheListLoaderOnGeneratedFiles)
 // (which reads on after a zero byte, so a stop still ends it there).
 TEST(LoadBytes, ReadsTheSizeAtOpenAndStopsWhenAsked)
 {
-    engine_test::ScratchFolder dir;
+    engine_test::TempFolder dir;
     const std::string path = dir / "growing";
     std::string first((4 << 20) + 5, 'a');
     first[3] = '\r';

@@ -18,30 +18,6 @@ void Check(bool ok)
         std::abort();
 }
 
-// The lines of a file's bytes, one byte at a time: breaks at CR LF, CR and
-// LF, none kept; no empty line after a final break; a zero byte ends all.
-platform::StringList LiteralLines(const std::string& bytes)
-{
-    platform::StringList lines;
-    std::string line;
-    bool open = false; // bytes since the last break
-    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            lines.push_back(line);
-            line.clear();
-            open = false;
-        } else {
-            line += bytes[i];
-            open = true;
-        }
-    }
-    if (open)
-        lines.push_back(line);
-    return lines;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -54,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rule = in.ConsumeBool() ? std::string(10, '-') : std::string("<h-&nbsp;r><p>");
     const std::string bytes = in.ConsumeRemainingBytesAsString();
 
-    const platform::StringList lines = LiteralLines(bytes);
+    const platform::StringList lines = literal::SplitLines(bytes);
     const literal::TextResult want = literal::HtmlToText(lines, width, rule);
     for (const engine::SpeedTier tier : {engine::SpeedTier::Fast, engine::SpeedTier::Plain}) {
         const engine::ScopedSpeedTier scoped(tier);

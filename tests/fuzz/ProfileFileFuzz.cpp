@@ -5,6 +5,8 @@
 #include "platform/FileError.h"
 #include "platform/ProfileFile.h"
 
+#include "../support/TempFolder.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -69,16 +71,12 @@ std::string AsRead(std::string_view value)
 
 const std::string& FilePath()
 {
-    static const std::string path = [] {
-        // In memory where the system offers it: renames over a file on a
-        // disk file system start its writeback, a few ms each.
-        std::string folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        folder += "/verdalo-fuzz-XXXXXX";
-        Check(::mkdtemp(folder.data()) != nullptr);
-        static const std::string made = folder;
-        std::atexit([] { std::filesystem::remove_all(made); });
-        return made + "/settings.ini";
-    }();
+    // In memory where the system offers it: renames over a file on a disk
+    // file system start its writeback, a few ms each. The folder goes when
+    // the fuzzer exits.
+    static const test_support::TempFolder folder(
+        ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string());
+    static const std::string path = folder / "settings.ini";
     return path;
 }
 

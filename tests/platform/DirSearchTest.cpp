@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 using platform::DirEntry;
-using platform_test::TempFolder;
-using platform_test::WriteBytes;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 namespace {
 

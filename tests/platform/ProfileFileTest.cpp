@@ -10,11 +10,11 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
-using platform_test::ReadBytes;
-using platform_test::TempFolder;
-using platform_test::WriteBytes;
+using test_support::ReadBytes;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 TEST(ReadProfileString, FindsTheValueTheWayWindowsDoes)
 {

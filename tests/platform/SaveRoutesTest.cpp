@@ -23,13 +23,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 using platform::FileError;
-using platform_test::ModeBits;
-using platform_test::ReadBytes;
-using platform_test::TempFolder;
-using platform_test::WriteBytes;
+using test_support::ModeBits;
+using test_support::ReadBytes;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 namespace {
 

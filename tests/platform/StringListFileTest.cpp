@@ -12,15 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 using platform::FileError;
 using platform::StringList;
-using platform_test::ReadBytes;
-using platform_test::TempFolder;
-using platform_test::WriteBytes;
+using test_support::ReadBytes;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 namespace {
 
@@ -173,13 +173,13 @@ TEST(SaveToFile, KeepsTheModeOfAReplacedFile)
     WriteBytes(existing, "old");
     ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
     platform::SaveToFile({"new"}, existing);
-    EXPECT_EQ(platform_test::ModeBits(existing), 0640u);
+    EXPECT_EQ(test_support::ModeBits(existing), 0640u);
     EXPECT_EQ(ReadBytes(existing), "new\r\n");
 
     const mode_t previous = ::umask(027);
     platform::SaveToFile({"new"}, folder / "fresh.txt");
     ::umask(previous);
-    EXPECT_EQ(platform_test::ModeBits(folder / "fresh.txt"), 0640u);
+    EXPECT_EQ(test_support::ModeBits(folder / "fresh.txt"), 0640u);
 }
 
 TEST(SaveToFile, NeverWritesThroughALink)
