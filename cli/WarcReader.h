@@ -79,7 +79,6 @@ private:
     std::vector<char> out_;
     std::size_t outPos_ = 0, outEnd_ = 0;
     std::uint64_t offset_ = 0;
-    std::uint64_t produced_ = 0; // stream bytes made so far
     // ISA-L's inflate, three times as fast as zlib's: an archive inflates on
     // one thread while the pages convert on the others.
     struct Inflater {
