@@ -133,6 +133,16 @@ std::optional<std::string> CleanedUtf8(std::string_view text)
     std::string out;
     const unsigned char* copied = begin;
     for (const unsigned char* p = begin; p < end;) {
+        // Eight ASCII bytes, none of them zero, at a time.
+        if (end - p >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, p, 8);
+            const std::uint64_t zero = (block - 0x0101010101010101ULL) & ~block & 0x8080808080808080ULL;
+            if (((block & 0x8080808080808080ULL) | zero) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p != 0 && *p < 0x80) {
             ++p;
             continue;

@@ -370,6 +370,9 @@ TEST(ReadableText, FindsThePagesCharset)
 TEST(ReadableText, WritesValidTextInTheActiveCodePage)
 {
     EXPECT_EQ(Readable("<meta charset=utf-8><p>a\xE4\xB8 b\xFF\0c"s), (StringList{"a\xEF\xBF\xBD\xEF\xBF\xBD b\xEF\xBF\xBD\xEF\xBF\xBD" "c"}));
+    // A zero byte among long runs of ASCII, which are read eight bytes at a time.
+    EXPECT_EQ(Readable("<meta charset=utf-8><p>abcdefghijklmno\0pqrstuvwxyz0123456789</p>"s),
+              (StringList{"abcdefghijklmno\xEF\xBF\xBDpqrstuvwxyz0123456789"}));
     const platform::ScopedCodePage cp1251(platform::CodePage::Cp1251);
     EXPECT_EQ(Readable("<p>\xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5 &eacute;</p>"), (StringList{"\xCF\xF0\xE8 ? ?"}));
 }
