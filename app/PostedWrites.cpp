@@ -2,6 +2,23 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimerEvent>
+
+#include <utility>
+
+namespace {
+
+// The events that wake the GUI thread; they carry nothing.
+constexpr QEvent::Type kWhenDue = QEvent::User;
+constexpr QEvent::Type kNow = static_cast<QEvent::Type>(QEvent::User + 1);
+
+bool EndsRun(PostedWrites::Kind kind)
+{
+    return kind == PostedWrites::Kind::Completed || kind == PostedWrites::Kind::Failed ||
+           kind == PostedWrites::Kind::Ended;
+}
+
+} // namespace
 
 PostedWrites::PostedWrites(RunView& view, QObject* parent) : QObject(parent), view_(view) {}
 
@@ -10,16 +27,16 @@ void PostedWrites::Post(Kind kind, std::string text, std::int32_t position)
     if (kind != Kind::Ended && IsCutOff())
         return; // a stopped run shows nothing more
     std::lock_guard lock(mutex_);
+    // A queue that holds writes already has its wake-up on the way.
     const bool wake = posted_.empty();
     posted_.emplace_back(kind, std::move(text), position, run_);
-    if (wake)
-        Wake();
+    if (wake || EndsRun(kind))
+        Wake(EndsRun(kind));
 }
 
-void PostedWrites::Wake()
+void PostedWrites::Wake(bool now)
 {
-    // Thread-safe; the event carries nothing.
-    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(this, new QEvent(now ? kNow : kWhenDue)); // thread-safe
 }
 
 void PostedWrites::BeginRun()
@@ -33,21 +50,42 @@ void PostedWrites::Release()
 {
     if (--holds_ == 0 && applyDeferred_) {
         applyDeferred_ = false;
-        Wake();
+        Wake(std::exchange(deferredNow_, false));
     }
 }
 
-void PostedWrites::customEvent(QEvent*)
+void PostedWrites::customEvent(QEvent* event) { ApplyWhenDue(event->type() == kNow); }
+
+void PostedWrites::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != due_.timerId())
+        return QObject::timerEvent(event);
+    due_.stop();
+    ApplyWhenDue(true);
+}
+
+void PostedWrites::ApplyWhenDue(bool now)
 {
     if (holds_ > 0) {
         applyDeferred_ = true;
+        deferredNow_ = deferredNow_ || now;
         return;
+    }
+    if (!now && lastApplied_.isValid()) {
+        const auto since = std::chrono::milliseconds(lastApplied_.elapsed());
+        if (since < kApplyInterval) {
+            if (!due_.isActive())
+                due_.start(static_cast<int>((kApplyInterval - since).count()), this);
+            return;
+        }
     }
     Apply();
 }
 
 void PostedWrites::Apply()
 {
+    due_.stop();
+    lastApplied_.start();
     std::vector<Posted> batch;
     std::uint64_t run = 0;
     {
