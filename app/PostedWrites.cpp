@@ -4,13 +4,7 @@
 #include <QEvent>
 #include <QTimerEvent>
 
-#include <utility>
-
 namespace {
-
-// The events that wake the GUI thread; they carry nothing.
-constexpr QEvent::Type kWhenDue = QEvent::User;
-constexpr QEvent::Type kNow = static_cast<QEvent::Type>(QEvent::User + 1);
 
 bool EndsRun(PostedWrites::Kind kind)
 {
@@ -27,16 +21,25 @@ void PostedWrites::Post(Kind kind, std::string text, std::int32_t position)
     if (kind != Kind::Ended && IsCutOff())
         return; // a stopped run shows nothing more
     std::lock_guard lock(mutex_);
-    // A queue that holds writes already has its wake-up on the way.
-    const bool wake = posted_.empty();
+    // A queue that holds writes already has its wake-up on the way; the end
+    // of a run sends one of its own, which applies the queue at once.
+    const bool wake = posted_.empty() || EndsRun(kind);
     posted_.emplace_back(kind, std::move(text), position, run_);
-    if (wake || EndsRun(kind))
-        Wake(EndsRun(kind));
+    endQueued_ = endQueued_ || EndsRun(kind);
+    if (wake)
+        Wake();
 }
 
-void PostedWrites::Wake(bool now)
+void PostedWrites::Wake()
 {
-    QCoreApplication::postEvent(this, new QEvent(now ? kNow : kWhenDue)); // thread-safe
+    // Thread-safe; the event carries nothing.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+bool PostedWrites::EndQueued() const
+{
+    std::lock_guard lock(mutex_);
+    return endQueued_;
 }
 
 void PostedWrites::BeginRun()
@@ -50,11 +53,11 @@ void PostedWrites::Release()
 {
     if (--holds_ == 0 && applyDeferred_) {
         applyDeferred_ = false;
-        Wake(std::exchange(deferredNow_, false));
+        Wake();
     }
 }
 
-void PostedWrites::customEvent(QEvent* event) { ApplyWhenDue(event->type() == kNow); }
+void PostedWrites::customEvent(QEvent*) { ApplyWhenDue(false); }
 
 void PostedWrites::timerEvent(QTimerEvent* event)
 {
@@ -64,14 +67,13 @@ void PostedWrites::timerEvent(QTimerEvent* event)
     ApplyWhenDue(true);
 }
 
-void PostedWrites::ApplyWhenDue(bool now)
+void PostedWrites::ApplyWhenDue(bool timerFired)
 {
     if (holds_ > 0) {
         applyDeferred_ = true;
-        deferredNow_ = deferredNow_ || now;
         return;
     }
-    if (!now && lastApplied_.isValid()) {
+    if (!timerFired && lastApplied_.isValid() && !EndQueued()) {
         const auto since = std::chrono::milliseconds(lastApplied_.elapsed());
         if (since < kApplyInterval) {
             if (!due_.isActive())
@@ -91,6 +93,7 @@ void PostedWrites::Apply()
     {
         std::lock_guard lock(mutex_);
         batch.swap(posted_);
+        endQueued_ = false;
         run = run_;
     }
     std::string status;

@@ -85,20 +85,22 @@ private:
         std::uint64_t run;
     };
 
-    // Asks the event loop to apply the writes: `now` for the end of a run,
-    // otherwise when the interval since the last application is over.
-    void Wake(bool now);
-    void ApplyWhenDue(bool now);
+    void Wake();
+    // Applies the writes when the interval since the last application is
+    // over (`timerFired`: the timer says so) or the end of a run is queued;
+    // otherwise sets the timer for the rest of the interval.
+    void ApplyWhenDue(bool timerFired);
+    bool EndQueued() const;
 
     RunView& view_;
     int holds_ = 0;              // GUI thread
     bool applyDeferred_ = false; // GUI thread: a wake-up came while held
-    bool deferredNow_ = false;   // GUI thread: and one of them was for the end of a run
     QElapsedTimer lastApplied_;  // GUI thread
     QBasicTimer due_;            // GUI thread: the next application, when it waits for the interval
 
     mutable std::mutex mutex_;
     std::vector<Posted> posted_;
+    bool endQueued_ = false; // posted_ holds the end of a run
     std::uint64_t run_ = 0; // the run whose writes are applied
     std::atomic<bool> cutOff_{false};
 };
