@@ -4,9 +4,18 @@
 // never waits; the GUI thread applies the writes in order, through a
 // RunView. Each write carries the number of the run that posted it: writes
 // of an earlier run, or of a run that has been cut off, are dropped.
+//
+// The event loop applies the writes at most once per kApplyInterval (the
+// first after a quiet spell at once), so a run of small files costs the
+// GUI thread a paint per interval rather than one per file, and the worker
+// a wake-up per interval; the end of a run (Completed, Failed, Ended) is
+// applied at once, with everything before it.
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,6 +43,10 @@ class PostedWrites final : public QObject {
 public:
     enum class Kind { Folders, Status, Progress, Completed, Failed, Ended };
 
+    // Twenty-five applications a second: the status bar and the progress
+    // bar still follow a run as it goes.
+    static constexpr std::chrono::milliseconds kApplyInterval{40};
+
     // Lives on the GUI thread; `view` must outlive it.
     explicit PostedWrites(RunView& view, QObject* parent = nullptr);
 
@@ -58,6 +71,7 @@ public:
 
 protected:
     void customEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     struct Posted {
@@ -72,13 +86,21 @@ private:
     };
 
     void Wake();
+    // Applies the writes when the interval since the last application is
+    // over (`timerFired`: the timer says so) or the end of a run is queued;
+    // otherwise sets the timer for the rest of the interval.
+    void ApplyWhenDue(bool timerFired);
+    bool EndQueued() const;
 
     RunView& view_;
     int holds_ = 0;              // GUI thread
     bool applyDeferred_ = false; // GUI thread: a wake-up came while held
+    QElapsedTimer lastApplied_;  // GUI thread
+    QBasicTimer due_;            // GUI thread: the next application, when it waits for the interval
 
     mutable std::mutex mutex_;
     std::vector<Posted> posted_;
+    bool endQueued_ = false; // posted_ holds the end of a run
     std::uint64_t run_ = 0; // the run whose writes are applied
     std::atomic<bool> cutOff_{false};
 };

@@ -277,7 +277,19 @@ void TForm1::RunCompleted()
         run_.Completed();
 }
 
-void TForm1::ShowProgress(std::int32_t position) { ui_->ProgressBar1->setValue(position); }
+void TForm1::ShowProgress(std::int32_t position)
+{
+    // A progress bar repaints itself at once, to the screen, for a new
+    // position: for each file of a run. With its updates off for the step,
+    // it is painted once, with the status bar, when the event loop paints
+    // next; every position is still set (valueChanged) in turn.
+    QProgressBar* bar = ui_->ProgressBar1;
+    if (bar->value() == position)
+        return;
+    bar->setUpdatesEnabled(false);
+    bar->setValue(position);
+    bar->setUpdatesEnabled(true);
+}
 
 void TForm1::ReturnToIdle()
 {

@@ -1,6 +1,7 @@
 // Batch runs: start, completion, stop, a press while a stopped worker is
 // still finishing, closing during a run, and a run that a file error ends;
-// the readable-text and article boxes as a run reads them.
+// the readable-text and article boxes as a run reads them; the way a run's
+// reports reach the window.
 #include "AppTestSupport.h"
 #include "app/Controls.h"
 #include "app/Search.h"
@@ -100,6 +101,7 @@ private slots:
     void fileErrorEndsTheRunVisibly();
     void skippedConversionIsShown();
     void summaryCountsTheSkips();
+    void endOfRunIsAppliedAtOnce();
 };
 
 void BatchRunTest::runWithSubfolders()
@@ -575,6 +577,37 @@ void BatchRunTest::summaryCountsTheSkips()
     w->ButtonConvertClick();
     QTRY_VERIFY(!w->WorkerAlive());
     QCOMPARE(w->StatusText(), texts::Summary(6, 0));
+}
+
+// What a run posts reaches the window in order, a few times a second; the
+// end of the run comes at once, with everything posted before it.
+void BatchRunTest::endOfRunIsAppliedAtOnce()
+{
+    struct Seen final : RunView {
+        QStringList steps;
+        void ShowFolders() override { steps << "folders"; }
+        void ShowStatus(const std::string& text) override { steps << QString::fromStdString("status " + text); }
+        void ShowProgress(std::int32_t position) override { steps << QStringLiteral("progress %1").arg(position); }
+        void RunCompleted() override { steps << "completed"; }
+        void RunFailed(const std::string& error) override { steps << QString::fromStdString("failed " + error); }
+        void WorkerEnded() override { steps << "ended"; }
+    } seen;
+    PostedWrites posted(seen);
+    posted.BeginRun();
+    posted.Post(PostedWrites::Kind::Status, "a.htm");
+    QTRY_COMPARE(seen.steps, QStringList{"status a.htm"});
+
+    posted.Post(PostedWrites::Kind::Progress, {}, 33);
+    posted.Post(PostedWrites::Kind::Status, "b.htm");
+    posted.Post(PostedWrites::Kind::Folders);
+    posted.Post(PostedWrites::Kind::Status, "c.htm");
+    posted.Post(PostedWrites::Kind::Status, "d.htm");
+    posted.Post(PostedWrites::Kind::Progress, {}, 66);
+    posted.Post(PostedWrites::Kind::Completed);
+    posted.Post(PostedWrites::Kind::Ended);
+    QCoreApplication::processEvents(); // one pass of the event loop, however soon
+    QCOMPARE(seen.steps, (QStringList{"status a.htm", "progress 33", "status b.htm", "folders", "progress 66",
+                                      "status d.htm", "completed", "ended"}));
 }
 
 int RunBatchRunTest(int argc, char** argv)
