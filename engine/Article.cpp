@@ -78,7 +78,8 @@
 //    set phrases in every language: a heading of related stories ("Related
 //    stories", "Mehr zum Thema", "Czytaj też") goes with the blocks of links
 //    after it, and so do a "Read also: ..." line and a short notice that
-//    asks the reader to subscribe, sign up or follow.
+//    asks the reader to subscribe, sign up or follow; on a page with no
+//    article too (step 6).
 #include "engine/Article.h"
 #include "engine/ArticleCounts.h"
 #include "engine/ArticleWholePage.h"
@@ -136,6 +137,7 @@ public:
             top = Climbed(top);
         if (top == kNoElement || counts_[top].chars < kLeastArticle) {
             ShowAllButNavigation(counts_, shown);
+            DropByWords(page_, counts_, kinds_, shown);
             return shown;
         }
         ShowHead(shown);

@@ -168,7 +168,8 @@ void DropByWords(const PageEvents& page, const std::vector<Counts>& counts, cons
         return counts[e].lastInside + 1;
     };
     for (std::uint32_t e = 0; e < elements.size(); ++e) {
-        if (shown[e] != Shown::Yes || counts[e].chars == 0)
+        // A page's root and body are never one of these, however short.
+        if (shown[e] != Shown::Yes || counts[e].chars == 0 || kinds[e] == Kind::Body || elements[e].parent == kNoElement)
             continue;
         if (counts[e].chars <= kHeadingChars && RelatedHeading(TextOf(page, e, 4 * kHeadingChars), true)) {
             // The heading, and the blocks of links after it in its parent;

@@ -115,13 +115,15 @@ TEST(ArticleText, APageWithoutAnArticleKeepsAllButItsNavigation)
                       "<div class=body><h1>Contents</h1><ul>";
     for (int i = 1; i <= 30; ++i)
         toc += "<li><a href=c" + std::to_string(i) + ".html>Chapter " + std::to_string(i) + "</a></li>";
-    toc += "</ul></div>";
+    toc += "</ul><p>Subscribe to our newsletter and never miss a chapter.</p></div>";
     const StringList lines = Article(toc);
     ASSERT_GE(lines.size(), 30u);
     EXPECT_EQ(lines[0], "Contents");
     EXPECT_EQ(lines.back(), "* Chapter 30");
-    for (const std::string& line : lines)
+    for (const std::string& line : lines) {
         EXPECT_EQ(line.find("Home"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Subscribe"), std::string::npos) << line; // a notice goes here too
+    }
 }
 
 // Pages whose boxes do not nest as an article's would: the article's first
