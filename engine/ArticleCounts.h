@@ -12,6 +12,7 @@ namespace engine::readable::article {
 // 48 bytes for each element of a page: kept small, as a page may have
 // hundreds of thousands.
 struct Counts {
+    double points = 0;           // first: no padding before it
     std::uint32_t chars = 0;     // visible characters
     std::uint32_t linkChars = 0; // of them inside links
     std::uint32_t ownChars = 0;  // in text of its own, not in elements inside it
@@ -21,7 +22,6 @@ struct Counts {
     std::uint32_t ownProseLinks = 0;
     std::uint32_t prose = 0;      // in paragraphs of it that are prose (few links, not boilerplate)
     std::uint32_t allProse = 0;   // the same, boilerplate or not
-    double points = 0;
     bool candidate = false;
     bool creditMarked = false;    // its text begins "Photo:", "Source:" and the like, or holds a ©
     bool boilerplate = false;     // set aside by its own kind or names
