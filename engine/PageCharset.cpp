@@ -81,7 +81,6 @@ std::string DeclaredCharset(std::string_view bytes)
     return {};
 }
 
-
 std::string DetectedCharset(std::string_view bytes)
 {
     const readable::Libraries& lib = readable::ReadableLibraries();

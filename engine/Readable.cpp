@@ -299,10 +299,11 @@ namespace {
 // What the article scope keeps of a page (its text, elements and events,
 // and what its choice will hold for each element) before it lays the page
 // out whole, as the readable text of the whole page is laid out: 2 MB, and
-// two bytes more for each byte of the page read, up to 32 MB. A page whose markup is far heavier than its bytes
-// (a long table of contents, source code with every word marked up) would
-// keep many times its size; so the article mode takes memory in proportion
-// to the page, as the readable mode does.
+// two bytes more for each byte of the page read, up to 32 MB. A page whose
+// markup is far heavier than its bytes (a long table of contents, source
+// code with every word marked up) would keep many times its size; so the
+// article mode takes memory in proportion to the page, as the readable
+// mode does.
 constexpr std::size_t kArticleFloor = std::size_t{2} << 20;
 constexpr std::size_t kArticlePerByte = 2;
 constexpr std::size_t kArticleMost = std::size_t{32} << 20;
