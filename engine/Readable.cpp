@@ -5,6 +5,7 @@
 #include "engine/PageCharset.h"
 #include "engine/PageEvents.h"
 #include "engine/ParserFeed.h"
+#include "engine/RawTextSkip.h"
 #include "engine/ReadableLayout.h"
 #include "engine/ReadableLibraries.h"
 #include "engine/ReadableWork.h"
@@ -142,20 +143,26 @@ class PageReader final : public readable::PageSink {
 public:
     explicit PageReader(std::int32_t width) : layout_(width) {}
 
-    static void OnStart(void* self, const xmlChar* name, const xmlChar** attributes)
+    // The parser's callbacks: each is given the parser, which holds the
+    // sink of its events.
+    static void OnStart(void* parser, const xmlChar* name, const xmlChar** attributes)
     {
-        static_cast<readable::PageSink*>(self)->Start(reinterpret_cast<const char*>(name), attributes);
+        SinkOf(parser).Start(reinterpret_cast<const char*>(name), attributes);
     }
-    static void OnEnd(void* self, const xmlChar* name)
+    static void OnEnd(void* parser, const xmlChar* name)
     {
-        static_cast<readable::PageSink*>(self)->End(reinterpret_cast<const char*>(name));
+        SinkOf(parser).End(reinterpret_cast<const char*>(name));
     }
-    static void OnText(void* self, const xmlChar* text, int length)
+    static void OnText(void* parser, const xmlChar* text, int length)
     {
-        static_cast<readable::PageSink*>(self)->Text(
-            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+        SinkOf(parser).Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+        readable::PassOverRawText(static_cast<htmlParserCtxtPtr>(parser), static_cast<std::size_t>(length));
     }
     static void Ignore(void*, const char*, ...) {}
+    static readable::PageSink& SinkOf(void* parser)
+    {
+        return *static_cast<readable::PageSink*>(static_cast<htmlParserCtxtPtr>(parser)->_private);
+    }
 
     LineText Finish() { return layout_.Finish(); }
 
@@ -330,10 +337,14 @@ struct ReadablePage::Parse {
         sax.warning = &PageReader::Ignore;
         sax.error = &PageReader::Ignore;
         sax.fatalError = &PageReader::Ignore;
-        parser.reset(lib.htmlCreatePushParserCtxt(&sax, sink, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
-        if (parser)
+        readable::CanPassOverRawText(lib);
+        // Without user data the callbacks are given the parser itself.
+        parser.reset(lib.htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
+        if (parser) {
+            parser->_private = sink;
             lib.htmlCtxtUseOptions(parser.get(),
-                               HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+                                   HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+        }
     }
 
     LineText Finish()

@@ -169,6 +169,15 @@ TEST(ReadableText, ReadsPartsLongerThanManyPieces)
          {"a", "", "b"}},
         {"script", "<script>" + Repeated("if (a < b) s = '</b>' + \"<p>\";\n", 12000) + "</script><p>after</p>",
          {"after"}},
+        // Long bodies are passed over up to their own end tag, in any case,
+        // and from any character: here a Chinese one ends the first
+        // thousand bytes.
+        {"script with other end tags", "<script>" + Repeated("x = '</div></scripty>';", 300) + "</SCRIPT ><p>after</p>",
+         {"after"}},
+        {"style with a wide character", "<style>" + std::string(999, 'a') + "\xE6\xBC\xA2" + Repeated("p {} ", 500) +
+                                            "</Style><p>after</p>",
+         {"after"}},
+        {"script left open", "<p>a</p><script>" + Repeated("var b = 1; ", 30000), {"a"}},
         {"text run", "<p>" + Repeated("abcd ", 60000) + "</p><p>end</p>",
          [] {
              StringList lines(4000, Repeated("abcd ", 15).substr(0, 74));
