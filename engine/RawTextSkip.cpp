@@ -13,15 +13,15 @@
 // reaches the parser as valid UTF-8 without zero bytes (PageText,
 // CleanedUtf8), so none of them is an error that changes its state.
 //
-// Whether the parser, while it gives a full buffer, still points at the
-// last character it copied or already past it is learnt once, on a page
-// made for the purpose; with a parser that does neither (another version
-// of libxml2), every body is read as before.
+// That the parser, while it gives a full buffer, still points at the last
+// character it copied (and steps over it when the callback returns) is
+// checked once, on a page made for the purpose; with a parser that does
+// otherwise (another version of libxml2), every body is read as before.
 #include "engine/RawTextSkip.h"
 
 #include "engine/PageCharset.h"
 
-#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace engine::readable {
@@ -32,11 +32,9 @@ namespace {
 // only a full one is given from inside the body.
 constexpr std::size_t kFullBuffer = 1000;
 
-enum class Position { AtLastCopied, PastLastCopied, Unknown };
-
 struct Probe {
     htmlParserCtxtPtr parser = nullptr;
-    Position position = Position::Unknown;
+    bool atLastCopied = false;
     bool seen = false;
 };
 
@@ -47,11 +45,10 @@ void ProbeText(void* self, const xmlChar*, int length)
         return;
     probe.seen = true;
     // The body is 999 'a', then "bc": the buffer is full once 'b' is copied.
-    const xmlChar at = *probe.parser->input->cur;
-    probe.position = at == 'b' ? Position::AtLastCopied : at == 'c' ? Position::PastLastCopied : Position::Unknown;
+    probe.atLastCopied = *probe.parser->input->cur == 'b';
 }
 
-Position Learn(const Libraries& lib)
+bool Learn(const Libraries& lib)
 {
     const std::string page = "<html><head><script>" + std::string(kFullBuffer - 1, 'a') + "bc</script></head></html>";
     Probe probe;
@@ -59,18 +56,18 @@ Position Learn(const Libraries& lib)
     sax.characters = &ProbeText;
     htmlParserCtxtPtr parser = lib.htmlCreatePushParserCtxt(&sax, &probe, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
     if (!parser)
-        return Position::Unknown;
+        return false;
     lib.htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC);
     probe.parser = parser;
     lib.htmlParseChunk(parser, page.data(), static_cast<int>(page.size()), 1);
     lib.htmlFreeParserCtxt(parser);
-    return probe.position;
+    return probe.atLastCopied;
 }
 
-Position Learnt(const Libraries* lib = nullptr)
+bool Learnt(const Libraries* lib = nullptr)
 {
-    static const Position position = lib ? Learn(*lib) : Position::Unknown;
-    return position;
+    static const bool canPassOver = lib && Learn(*lib);
+    return canPassOver;
 }
 
 // The length of the UTF-8 character that begins with `lead`.
@@ -92,7 +89,7 @@ const xmlChar* BodyEnd(const xmlChar* from, const xmlChar* end, std::string_view
 
 } // namespace
 
-bool CanPassOverRawText(const Libraries& lib) { return Learnt(&lib) != Position::Unknown; }
+bool CanPassOverRawText(const Libraries& lib) { return Learnt(&lib); }
 
 void PassOverRawText(htmlParserCtxtPtr parser, std::size_t given)
 {
@@ -101,13 +98,12 @@ void PassOverRawText(htmlParserCtxtPtr parser, std::size_t given)
     const std::string_view name(reinterpret_cast<const char*>(parser->name));
     if (name != "script" && name != "style")
         return;
-    const Position position = Learnt();
-    if (position == Position::Unknown)
+    if (!Learnt())
         return;
     xmlParserInputPtr input = parser->input;
     // The parser steps over the character it points at when the callback
     // returns: that step must end where it stops reading.
-    const std::size_t step = position == Position::AtLastCopied ? CharacterLength(*input->cur) : 0;
+    const std::size_t step = CharacterLength(*input->cur);
     if (input->cur + step > input->end)
         return;
     input->cur = BodyEnd(input->cur + step, input->end, name) - step;
