@@ -20,6 +20,7 @@
 #include "engine/RawTextSkip.h"
 
 #include "engine/PageCharset.h"
+#include "platform/CodePage.h"
 
 #include <string>
 #include <string_view>
@@ -70,12 +71,6 @@ bool Learnt(const Libraries* lib = nullptr)
     return canPassOver;
 }
 
-// The length of the UTF-8 character that begins with `lead`.
-std::size_t CharacterLength(xmlChar lead)
-{
-    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 // Where the parser stops reading the body of `name` that goes on at `from`.
 const xmlChar* BodyEnd(const xmlChar* from, const xmlChar* end, std::string_view name)
 {
@@ -103,9 +98,9 @@ void PassOverRawText(htmlParserCtxtPtr parser, std::size_t given)
     xmlParserInputPtr input = parser->input;
     // The parser steps over the character it points at when the callback
     // returns: that step must end where it stops reading.
-    const std::size_t step = CharacterLength(*input->cur);
-    if (input->cur + step > input->end)
+    if (input->cur >= input->end)
         return;
+    const std::size_t step = platform::CharacterLength(platform::CodePage::Utf8, input->cur, input->end);
     input->cur = BodyEnd(input->cur + step, input->end, name) - step;
 }
 
