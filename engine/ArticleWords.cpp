@@ -174,9 +174,7 @@ void DropByWords(const PageEvents& page, const std::vector<Counts>& counts, cons
         if (counts[e].chars <= kHeadingChars && RelatedHeading(TextOf(page, e, 4 * kHeadingChars), true)) {
             // The heading, and the blocks of links after it in its parent;
             // the first block of text after it is the article's again.
-            const std::uint32_t parent = elements[e].parent;
-            const auto last = static_cast<std::uint32_t>(parent == kNoElement ? elements.size() - 1
-                                                                               : counts[parent].lastInside);
+            const std::uint32_t last = counts[elements[e].parent].lastInside;
             std::uint32_t f = drop(e);
             while (f <= last && (counts[f].chars == 0 || LinkDensity(counts[f]) > kLinks))
                 f = drop(f);
